@@ -27,12 +27,12 @@ namespace {
 using namespace vel;
 
 GObj* FreePoint(Sketch& sketch, double x, double y) {
-  ObjectBasics spec;
-  spec.row = ToIndex(ConstraintRow::Free);
-  spec.classIndex = ToIndex(ObjectClass::Point);
-  spec.genus = 4;
+  ObjectBasics basics;
+  basics.row = ToIndex(ConstraintRow::Free);
+  basics.classIndex = ToIndex(ObjectClass::Point);
+  basics.genus = 4;
   GObj* obj =
-      CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+      CreateConstrainedObject(sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   obj->defined = 1;
   WritePointPosition(obj, PointD{x, y});
   return obj;

@@ -81,9 +81,9 @@ struct World {
 };
 
 GObj* NewObject(Sketch& sketch) {
-  ObjectBasics spec;
-  spec.classIndex = ToIndex(ObjectClass::Point);
-  return GObj::Alloc(sketch, ToIndex(ObjectClass::Point), spec);
+  ObjectBasics basics;
+  basics.classIndex = ToIndex(ObjectClass::Point);
+  return GObj::Alloc(sketch, ToIndex(ObjectClass::Point), basics);
 }
 
 Expression Parse(Sketch& sketch, const std::vector<uint16_t>& tokens, HeapHandle parents,

@@ -78,15 +78,15 @@ class DefaultPreferences : public vel::DocumentServices {
 
 GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
   const vel::EnginePreferences& prefs = vel::DocumentSvc().Preferences();
-  vel::ObjectBasics spec;
-  spec.row = vel::ToIndex(vel::ConstraintRow::Free);
-  spec.classIndex = vel::ToIndex(vel::ObjectClass::Point);
-  spec.genus = 4;
-  spec.lineWidth = prefs.defaultLineWidth;
-  spec.lineStyle = prefs.defaultLineStyle;
-  spec.pointStyle = prefs.defaultPointStyle;
-  GObj* p = vel::CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr,
-                                         true);
+  vel::ObjectBasics basics;
+  basics.row = vel::ToIndex(vel::ConstraintRow::Free);
+  basics.classIndex = vel::ToIndex(vel::ObjectClass::Point);
+  basics.genus = 4;
+  basics.lineWidth = prefs.defaultLineWidth;
+  basics.lineStyle = prefs.defaultLineStyle;
+  basics.pointStyle = prefs.defaultPointStyle;
+  GObj* p = vel::CreateConstrainedObject(sketch, basics, nullptr, 0, 0, nullptr, true, false,
+                                         nullptr, true);
   vel::AsPoint(p)->x = x;
   vel::AsPoint(p)->y = y;
   p->defined = 1;

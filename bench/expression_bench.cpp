@@ -112,9 +112,9 @@ struct BenchWorld {
   BenchWorld() {
     sketch = CreateSketch(nullptr);
     for (int i = 0; i < 3; ++i) {
-      ObjectBasics spec;
-      spec.classIndex = ToIndex(ObjectClass::Point);
-      GObj* obj = GObj::Alloc(*sketch, ToIndex(ObjectClass::Point), spec);
+      ObjectBasics basics;
+      basics.classIndex = ToIndex(ObjectClass::Point);
+      GObj* obj = GObj::Alloc(*sketch, ToIndex(ObjectClass::Point), basics);
       sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(obj->self));
       if (i == 2) objects.function = obj;
     }

@@ -35,18 +35,18 @@ constexpr uint16_t kOpen = kTokenOpenParen;
 constexpr uint16_t kClose = kTokenCloseParen;
 
 GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* callee = nullptr) {
-  CalculationRequest spec;
-  ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &spec);
-  spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
-  spec.kind = kExprYOfX;
-  ObjectBasics objectSpec;
-  objectSpec.row =
+  CalculationRequest request;
+  ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &request);
+  request.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
+  request.kind = kExprYOfX;
+  ObjectBasics objectBasics;
+  objectBasics.row =
       callee != nullptr ? ToIndex(ConstraintRow::Function) : ToIndex(ConstraintRow::Free);
-  objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+  objectBasics.classIndex = ToIndex(ObjectClass::Calculation);
   HeapHandle parents = 0;
   if (callee != nullptr) sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(callee->self));
-  GObj* f = CreateConstrainedObject(sketch, objectSpec, &spec, parents, 0, nullptr, true, false,
-                                    nullptr, false);
+  GObj* f = CreateConstrainedObject(sketch, objectBasics, &request, parents, 0, nullptr, true,
+                                    false, nullptr, false);
   if (f != nullptr) GObj::Recompute(sketch, f, nullptr, false);
   return f;
 }

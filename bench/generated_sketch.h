@@ -18,12 +18,12 @@
 namespace vel::bench {
 
 inline GObj* FreePoint(Sketch& sketch, double x, double y) {
-  ObjectBasics spec;
-  spec.row = ToIndex(ConstraintRow::Free);
-  spec.classIndex = ToIndex(ObjectClass::Point);
-  spec.genus = 4;
+  ObjectBasics basics;
+  basics.row = ToIndex(ConstraintRow::Free);
+  basics.classIndex = ToIndex(ObjectClass::Point);
+  basics.genus = 4;
   GObj* p =
-      CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+      CreateConstrainedObject(sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   AsPoint(p)->x = x;
   AsPoint(p)->y = y;
   p->defined = 1;

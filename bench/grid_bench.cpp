@@ -61,13 +61,13 @@ vel::HeapHandle Parents(vel::Sketch& sketch, std::initializer_list<GObj*> parent
 }
 
 GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
-  vel::ObjectBasics spec;
-  spec.row = vel::ToIndex(vel::ConstraintRow::Free);
-  spec.classIndex = vel::ToIndex(vel::ObjectClass::Point);
-  spec.genus = 4;
-  spec.pointStyle = vel::DocumentSvc().Preferences().defaultPointStyle;
-  GObj* p = vel::CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr,
-                                         true);
+  vel::ObjectBasics basics;
+  basics.row = vel::ToIndex(vel::ConstraintRow::Free);
+  basics.classIndex = vel::ToIndex(vel::ObjectClass::Point);
+  basics.genus = 4;
+  basics.pointStyle = vel::DocumentSvc().Preferences().defaultPointStyle;
+  GObj* p = vel::CreateConstrainedObject(sketch, basics, nullptr, 0, 0, nullptr, true, false,
+                                         nullptr, true);
   vel::AsPoint(p)->x = x;
   vel::AsPoint(p)->y = y;
   p->defined = 1;

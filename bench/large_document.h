@@ -19,12 +19,12 @@ namespace vel::bench {
 inline constexpr int32_t kLargeDocumentObjects = 100000;
 
 inline GObj* FreePoint(Sketch& sketch, double x, double y) {
-  ObjectBasics spec;
-  spec.row = ToIndex(ConstraintRow::Free);
-  spec.classIndex = ToIndex(ObjectClass::Point);
-  spec.genus = 4;
+  ObjectBasics basics;
+  basics.row = ToIndex(ConstraintRow::Free);
+  basics.classIndex = ToIndex(ObjectClass::Point);
+  basics.genus = 4;
   GObj* obj =
-      CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
+      CreateConstrainedObject(sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr, false);
   AsPoint(obj)->x = x;
   AsPoint(obj)->y = y;
   obj->defined = 1;

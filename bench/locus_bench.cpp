@@ -53,25 +53,25 @@ HeapHandle Doubles(Sketch& sketch, std::initializer_list<double> values) {
 }
 
 GObj* Made(Sketch& sketch, ConstraintRow row, std::initializer_list<GObj*> parents,
-           void* spec = nullptr, HeapHandle params = 0, int32_t hidden = 0) {
-  GObj* obj = CreateObjectWithDefaults(sketch, ToIndex(row), Block(sketch, parents), hidden, spec,
-                                       params, true, false, nullptr);
+           void* initData = nullptr, HeapHandle params = 0, int32_t hidden = 0) {
+  GObj* obj = CreateObjectWithDefaults(sketch, ToIndex(row), Block(sketch, parents), hidden,
+                                       initData, params, true, false, nullptr);
   if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
 
 GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, int32_t kind) {
-  CalculationRequest spec;
-  if (!ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &spec) ||
-      !spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) {
+  CalculationRequest request;
+  if (!ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &request) ||
+      !request.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) {
     return nullptr;
   }
-  spec.kind = kind;
-  ObjectBasics objectSpec;
-  objectSpec.row = ToIndex(ConstraintRow::Function);
-  objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
-  objectSpec.genus = ToIndex(Genus::ScalarValue);
-  GObj* obj = CreateConstrainedObject(sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
+  request.kind = kind;
+  ObjectBasics objectBasics;
+  objectBasics.row = ToIndex(ConstraintRow::Function);
+  objectBasics.classIndex = ToIndex(ObjectClass::Calculation);
+  objectBasics.genus = ToIndex(Genus::ScalarValue);
+  GObj* obj = CreateConstrainedObject(sketch, objectBasics, &request, 0, 0, nullptr, true, false,
                                       nullptr, false);
   if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
@@ -107,12 +107,12 @@ struct LociSketch {
     GObj* origin = bench::FreePoint(sketch, 800, 500);
     GObj* unitX =
         Made(sketch, ConstraintRow::UnitPointX, {origin}, nullptr, Doubles(sketch, {40.0}));
-    AxisSettings xSpec{1, 0};
-    GObj* xAxis = Made(sketch, ConstraintRow::Axis, {origin, unitX}, &xSpec);
+    AxisSettings xAxisSettings{1, 0};
+    GObj* xAxis = Made(sketch, ConstraintRow::Axis, {origin, unitX}, &xAxisSettings);
     GObj* unitY =
         Made(sketch, ConstraintRow::UnitPointSquare, {unitX}, nullptr, Doubles(sketch, {40.0}), 4);
-    AxisSettings ySpec{0, 0};
-    GObj* yAxis = Made(sketch, ConstraintRow::Axis, {origin, unitY}, &ySpec);
+    AxisSettings yAxisSettings{0, 0};
+    GObj* yAxis = Made(sketch, ConstraintRow::Axis, {origin, unitY}, &yAxisSettings);
     CoordSystemSettings grid{kGridSquare, kGridLines};
     system = Made(sketch, ConstraintRow::CoordinateSystem, {xAxis, yAxis}, &grid);
   }

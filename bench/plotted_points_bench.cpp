@@ -34,11 +34,11 @@ vel::HeapHandle Doubles(vel::Sketch& sketch, std::initializer_list<double> value
 }
 
 GObj* Made(vel::Sketch& sketch, vel::ConstraintRow row, std::initializer_list<GObj*> parents,
-           int32_t hidden = 0, void* spec = nullptr, vel::HeapHandle params = 0) {
+           int32_t hidden = 0, void* initData = nullptr, vel::HeapHandle params = 0) {
   vel::HeapHandle block = 0;
   for (GObj* p : parents) sketch.heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
-  GObj* obj = vel::CreateObjectWithDefaults(sketch, vel::ToIndex(row), block, hidden, spec, params,
-                                            true, false, nullptr);
+  GObj* obj = vel::CreateObjectWithDefaults(sketch, vel::ToIndex(row), block, hidden, initData,
+                                            params, true, false, nullptr);
   if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
@@ -53,12 +53,12 @@ struct PlottedSketch {
     GObj* origin = vel::bench::FreePoint(sketch, 800, 500);
     unitX =
         Made(sketch, vel::ConstraintRow::UnitPointX, {origin}, 0, nullptr, Doubles(sketch, {40.0}));
-    vel::AxisSettings xSpec{1, 0};
-    GObj* xAxis = Made(sketch, vel::ConstraintRow::Axis, {origin, unitX}, 0, &xSpec);
+    vel::AxisSettings xAxisSettings{1, 0};
+    GObj* xAxis = Made(sketch, vel::ConstraintRow::Axis, {origin, unitX}, 0, &xAxisSettings);
     GObj* unitY = Made(sketch, vel::ConstraintRow::UnitPointSquare, {unitX}, 4, nullptr,
                        Doubles(sketch, {40.0}));
-    vel::AxisSettings ySpec{0, 0};
-    GObj* yAxis = Made(sketch, vel::ConstraintRow::Axis, {origin, unitY}, 0, &ySpec);
+    vel::AxisSettings yAxisSettings{0, 0};
+    GObj* yAxis = Made(sketch, vel::ConstraintRow::Axis, {origin, unitY}, 0, &yAxisSettings);
     vel::CoordSystemSettings grid{vel::kGridSquare, vel::kGridLines};
     GObj* system = Made(sketch, vel::ConstraintRow::CoordinateSystem, {xAxis, yAxis}, 0, &grid);
     for (int64_t i = 0; i < count; ++i) {

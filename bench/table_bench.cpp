@@ -41,11 +41,11 @@ class CellText : public TextNodeServices {
 };
 
 GObj* FreePoint(Sketch& sketch, double x, double y) {
-  ObjectBasics spec;
-  spec.classIndex = ToIndex(ObjectClass::Point);
-  spec.genus = ToIndex(Genus::Point);
+  ObjectBasics basics;
+  basics.classIndex = ToIndex(ObjectClass::Point);
+  basics.genus = ToIndex(Genus::Point);
   GObj* obj =
-      CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
+      CreateConstrainedObject(sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr, false);
   AsPoint(obj)->x = x;
   AsPoint(obj)->y = y;
   obj->defined = 1;

@@ -65,11 +65,11 @@ void BM_TransformedPicture(benchmark::State& state) {
   (void)imagesInstalled;
   PictureStore::Create();
   PictureInitData init{400, 300, 400, 300};
-  ObjectBasics spec;
-  spec.classIndex = ToIndex(ObjectClass::Picture);
-  spec.genus = ToIndex(Genus::Picture);
+  ObjectBasics basics;
+  basics.classIndex = ToIndex(ObjectClass::Picture);
+  basics.genus = ToIndex(Genus::Picture);
   GObj* obj =
-      CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+      CreateConstrainedObject(*sketch, basics, &init, 0, 0, nullptr, true, false, nullptr, false);
   Picture* picture = AsPicture(obj);
   picture->imageId = PictureStore::Intern(PictureEntry{kImage, 400, 300}, true);
   picture->placement = Affine2D::Translation(100, 100);

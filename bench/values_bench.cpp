@@ -33,11 +33,11 @@ HeapHandle Block(Sketch& sketch, std::initializer_list<GObj*> objects) {
 }
 
 GObj* FreePoint(Sketch& sketch, double x, double y) {
-  ObjectBasics spec;
-  spec.classIndex = ToIndex(ObjectClass::Point);
-  spec.genus = ToIndex(Genus::Point);
+  ObjectBasics basics;
+  basics.classIndex = ToIndex(ObjectClass::Point);
+  basics.genus = ToIndex(Genus::Point);
   GObj* obj =
-      CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
+      CreateConstrainedObject(sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr, false);
   AsPoint(obj)->x = x;
   AsPoint(obj)->y = y;
   obj->defined = 1;
@@ -45,14 +45,14 @@ GObj* FreePoint(Sketch& sketch, double x, double y) {
 }
 
 GObj* Calc(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* parent) {
-  CalculationRequest spec;
-  ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &spec);
-  spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
-  ObjectBasics objectSpec;
-  objectSpec.row = ToIndex(ConstraintRow::Calculation);
-  objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
-  return CreateConstrainedObject(sketch, objectSpec, &spec, Block(sketch, {parent}), 0, nullptr,
-                                 true, false, nullptr, false);
+  CalculationRequest request;
+  ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &request);
+  request.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
+  ObjectBasics objectBasics;
+  objectBasics.row = ToIndex(ConstraintRow::Calculation);
+  objectBasics.classIndex = ToIndex(ObjectClass::Calculation);
+  return CreateConstrainedObject(sketch, objectBasics, &request, Block(sketch, {parent}), 0,
+                                 nullptr, true, false, nullptr, false);
 }
 
 void BM_RecomputeValues(benchmark::State& state) {

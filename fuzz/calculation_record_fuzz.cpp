@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreeExpressionSource(&record.source);
 
   // The whole class data into a creation record, as a document reader does.
-  CalculationRequest spec;
+  CalculationRequest request;
   // A calculation's class data is read into its sketch's heap.
   TransferContext context(*setup.sketch);
   context.source.kind = kEndpointFile;
@@ -55,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context.source.position = bytes.data();
   context.source.size = static_cast<int32_t>(bytes.size());
   context.destination.kind = kEndpointCreation;
-  context.destination.position = reinterpret_cast<uint8_t*>(&spec);
+  context.destination.position = reinterpret_cast<uint8_t*>(&request);
   const Status read = Calculation::TransferClassData(&context);
-  if (IsFailure(read) && spec.tokens != nullptr) __builtin_trap();
-  CalculationRequest::Release(&spec);
+  if (IsFailure(read) && request.tokens != nullptr) __builtin_trap();
+  CalculationRequest::Release(&request);
   return 0;
 }

@@ -38,12 +38,12 @@ GObj* Make(Sketch& sketch, ConstraintRow row, std::vector<GObj*> parents, HeapHa
 }
 
 GObj* FreePoint(Sketch& sketch, double x, double y) {
-  ObjectBasics spec;
-  spec.row = ToIndex(ConstraintRow::Free);
-  spec.classIndex = ToIndex(ObjectClass::Point);
-  spec.genus = 4;
+  ObjectBasics basics;
+  basics.row = ToIndex(ConstraintRow::Free);
+  basics.classIndex = ToIndex(ObjectClass::Point);
+  basics.genus = 4;
   GObj* obj =
-      CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+      CreateConstrainedObject(sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   if (obj == nullptr) return nullptr;
   obj->defined = 1;
   AsPoint(obj)->x = x;

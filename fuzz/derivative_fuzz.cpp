@@ -106,9 +106,9 @@ World& TheWorld() {
     Sketch& sketch = *w->sketch;
     GObj* made[3] = {};
     for (GObj*& obj : made) {
-      ObjectBasics spec;
-      spec.classIndex = ToIndex(ObjectClass::Point);
-      obj = GObj::Alloc(sketch, ToIndex(ObjectClass::Point), spec);
+      ObjectBasics basics;
+      basics.classIndex = ToIndex(ObjectClass::Point);
+      obj = GObj::Alloc(sketch, ToIndex(ObjectClass::Point), basics);
       sketch.heap.AppendPointer(&w->parents, static_cast<uint32_t>(obj->self));
     }
     w->objects.function = made[1];

@@ -101,9 +101,9 @@ World& TheWorld() {
     Sketch& sketch = *w->sketch;
     GObj* made[3] = {};
     for (GObj*& obj : made) {
-      ObjectBasics spec;
-      spec.classIndex = ToIndex(ObjectClass::Point);
-      obj = GObj::Alloc(sketch, ToIndex(ObjectClass::Point), spec);
+      ObjectBasics basics;
+      basics.classIndex = ToIndex(ObjectClass::Point);
+      obj = GObj::Alloc(sketch, ToIndex(ObjectClass::Point), basics);
       sketch.heap.AppendPointer(&w->parents, static_cast<uint32_t>(obj->self));
     }
     // Parent 1 is the function f(x) = x^2 + parent 0 (its own list: parent 0).

@@ -183,11 +183,11 @@ HeapHandle Parents(Sketch& sketch, std::initializer_list<GObj*> parents) {
   return block;
 }
 
-GObj* Made(Sketch& sketch, int32_t row, HeapHandle parents, int32_t hidden, void* spec,
+GObj* Made(Sketch& sketch, int32_t row, HeapHandle parents, int32_t hidden, void* initData,
            HeapHandle params) {
   if (parents == 0) return nullptr;
-  GObj* obj =
-      CreateObjectWithDefaults(sketch, row, parents, hidden, spec, params, true, false, nullptr);
+  GObj* obj = CreateObjectWithDefaults(sketch, row, parents, hidden, initData, params, true, false,
+                                       nullptr);
   if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
@@ -202,14 +202,14 @@ bool BuildCoordinates(Sketch& sketch) {
   origin->genus = 36;  // an origin point
   GObj* unitX = Made(sketch, ToIndex(ConstraintRow::UnitPointX), Parents(sketch, {origin}), 0,
                      nullptr, Doubles(sketch, {kUnit}));
-  AxisSettings xSpec{1, 0};
-  GObj* xAxis =
-      Made(sketch, ToIndex(ConstraintRow::Axis), Parents(sketch, {origin, unitX}), 0, &xSpec, 0);
+  AxisSettings xAxisSettings{1, 0};
+  GObj* xAxis = Made(sketch, ToIndex(ConstraintRow::Axis), Parents(sketch, {origin, unitX}), 0,
+                     &xAxisSettings, 0);
   GObj* unitY = Made(sketch, ToIndex(ConstraintRow::UnitPointSquare), Parents(sketch, {unitX}), 4,
                      nullptr, Doubles(sketch, {kUnit}));
-  AxisSettings ySpec{0, 0};
-  GObj* yAxis =
-      Made(sketch, ToIndex(ConstraintRow::Axis), Parents(sketch, {origin, unitY}), 0, &ySpec, 0);
+  AxisSettings yAxisSettings{0, 0};
+  GObj* yAxis = Made(sketch, ToIndex(ConstraintRow::Axis), Parents(sketch, {origin, unitY}), 0,
+                     &yAxisSettings, 0);
   CoordSystemSettings gridSpec{kGridSquare, kGridLines};
   GObj* system = Made(sketch, ToIndex(ConstraintRow::CoordinateSystem),
                       Parents(sketch, {xAxis, yAxis}), 0, &gridSpec, 0);

@@ -125,11 +125,11 @@ int32_t MarkerKindOfRow(int32_t row) {
 int32_t AngleMarker::Init(Sketch&, GObj* obj, void* initData) {
   if (obj == nullptr) return 1;  // the creation record is plain data
   if (!HasAngleMarkerLayout(obj)) return 0;
-  AngleMarkerSettings spec = g_defaults;
-  if (initData != nullptr) std::memcpy(&spec, initData, sizeof spec);
+  AngleMarkerSettings markerSettings = g_defaults;
+  if (initData != nullptr) std::memcpy(&markerSettings, initData, sizeof markerSettings);
   AngleMarker* m = AsAngleMarker(obj);
-  m->arcCount = spec.arcCount;
-  m->flags = spec.flags;
+  m->arcCount = markerSettings.arcCount;
+  m->flags = markerSettings.flags;
   return 1;
 }
 

@@ -210,11 +210,11 @@ void EvaluateUnitCircle(Sketch& sketch, GObj* obj, GObj** parents) {
   Place(obj, centre, c->radius);
 }
 
-int32_t Init(Sketch& sketch, GObj* obj, void* spec) {
+int32_t Init(Sketch& sketch, GObj* obj, void* initData) {
   if (obj == nullptr) return 1;  // the creation record is plain data
   if (!HasAxisLayout(obj)) return 0;
   AxisSettings data;
-  if (spec != nullptr) std::memcpy(&data, spec, sizeof data);
+  if (initData != nullptr) std::memcpy(&data, initData, sizeof data);
   Axis* a = AsAxis(obj);
   a->horizontal = data.horizontal != 0 ? 1 : 0;
   a->trig = data.trig != 0 ? 1 : 0;

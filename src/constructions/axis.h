@@ -105,7 +105,7 @@ void EvaluateUnitPoint(Sketch& sketch, GObj* obj, GObj** parents);
 void EvaluateUnitLength(Sketch& sketch, GObj* obj, GObj** parents);
 void EvaluateUnitCircle(Sketch& sketch, GObj* obj, GObj** parents);
 
-int32_t Init(Sketch& sketch, GObj* obj, void* spec);  // spec: AxisSettings
+int32_t Init(Sketch& sketch, GObj* obj, void* initData);  // initData: AxisSettings
 void Destroy(Sketch& sketch, GObj* obj);
 Status TransferClassData(TransferContext* context);
 

@@ -135,11 +135,11 @@ void Evaluate(Sketch& sketch, GObj* obj, GObj** parents) {
   }
 }
 
-int32_t Init(Sketch&, GObj* obj, void* spec) {
+int32_t Init(Sketch&, GObj* obj, void* initData) {
   if (obj == nullptr) return 1;  // the creation record owns nothing
   if (!IsCoordSystem(obj)) return 0;
   CoordSystemSettings data;
-  if (spec != nullptr) std::memcpy(&data, spec, sizeof data);
+  if (initData != nullptr) std::memcpy(&data, initData, sizeof data);
   CoordSystem* cs = AsCoordSystem(obj);
   cs->gridForm = data.gridForm >= kGridPolar && data.gridForm <= kGridRectangular ? data.gridForm
                                                                                   : kGridSquare;

@@ -74,7 +74,7 @@ void SetGridMetrics(const GridMetrics& metrics);
 namespace coord {
 
 void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);  // row CoordinateSystem
-int32_t Init(Sketch& sketch, GObj* obj, void* spec);       // spec: CoordSystemSettings
+int32_t Init(Sketch& sketch, GObj* obj, void* initData);   // initData: CoordSystemSettings
 Status TransferClassData(TransferContext* context);
 int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
 

@@ -52,29 +52,29 @@ HeapHandle CentredParams(SketchHeap& heap) {
 GObj* Generate(int32_t, void* data, uint32_t* flags) {
   auto* c = static_cast<Creation*>(data);
   *flags = 0;
-  ObjectBasics spec;
-  spec.classIndex = ToIndex(ObjectClass::Picture);
-  spec.genus = c->genus;
-  spec.opacity = 1.0f;
-  spec.lineWidth = 1;
-  spec.lineStyle = 2;
-  spec.pointStyle = 1;
+  ObjectBasics basics;
+  basics.classIndex = ToIndex(ObjectClass::Picture);
+  basics.genus = c->genus;
+  basics.opacity = 1.0f;
+  basics.lineWidth = 1;
+  basics.lineStyle = 2;
+  basics.pointStyle = 1;
   HeapHandle parents = 0;
   HeapHandle params = 0;
   switch (c->pointCount) {
     case 3:
-      spec.row = ToIndex(ConstraintRow::PictureThreePoints);
+      basics.row = ToIndex(ConstraintRow::PictureThreePoints);
       break;
     case 2:
-      spec.row = ToIndex(ConstraintRow::PictureTwoPoints);
+      basics.row = ToIndex(ConstraintRow::PictureTwoPoints);
       break;
     case 1:
       params = CentredParams(c->sketch->heap);
-      spec.row = params != 0 ? ToIndex(ConstraintRow::PictureAtPoint)
-                             : ToIndex(ConstraintRow::PictureHanging);
+      basics.row = params != 0 ? ToIndex(ConstraintRow::PictureAtPoint)
+                               : ToIndex(ConstraintRow::PictureHanging);
       break;
     default:
-      spec.row = ToIndex(ConstraintRow::Free);
+      basics.row = ToIndex(ConstraintRow::Free);
       break;
   }
   for (int32_t i = 0; i < c->pointCount; ++i) {
@@ -84,8 +84,8 @@ GObj* Generate(int32_t, void* data, uint32_t* flags) {
   const auto h = static_cast<int16_t>(c->image.height);
   PictureInitData init{w, h, w, h};
   uint16_t status = 0;
-  c->made = CreateConstrainedObject(*c->sketch, spec, &init, parents, params, nullptr, true, false,
-                                    &status, false);
+  c->made = CreateConstrainedObject(*c->sketch, basics, &init, parents, params, nullptr, true,
+                                    false, &status, false);
   return c->made;
 }
 

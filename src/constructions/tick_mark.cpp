@@ -36,9 +36,9 @@ void IncludeWidened(ShortRect* r, ScreenPoint p) {
 
 bool SameMarkHook(const GObj* candidate, void* initData) {
   if (initData == nullptr) return false;
-  TickMarkSettings spec;
-  std::memcpy(&spec, initData, sizeof spec);
-  return TickMark::SameClassData(spec, candidate);
+  TickMarkSettings tickSettings;
+  std::memcpy(&tickSettings, initData, sizeof tickSettings);
+  return TickMark::SameClassData(tickSettings, candidate);
 }
 
 }  // namespace
@@ -52,8 +52,8 @@ TickMarkSettings DefaultTickMarkSettings() {
   return g_defaults;
 }
 
-void SetDefaultTickMarkSettings(const TickMarkSettings& spec) {
-  g_defaults = spec;
+void SetDefaultTickMarkSettings(const TickMarkSettings& tickSettings) {
+  g_defaults = tickSettings;
 }
 
 bool PathPointAndDirection(const Sketch& sketch, GObj* path, double t, PointD* point,

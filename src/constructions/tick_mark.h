@@ -102,7 +102,7 @@ bool HasTickMarkLayout(const GObj* obj);
 
 // Application defaults for new marks.
 TickMarkSettings DefaultTickMarkSettings();
-void SetDefaultTickMarkSettings(const TickMarkSettings& spec);
+void SetDefaultTickMarkSettings(const TickMarkSettings& tickSettings);
 
 // The point and direction of a path at a parameter; false outside the
 // path's domain or where the path is undefined.

@@ -182,16 +182,16 @@ bool TickMark::ParameterAtScreenPoint(const Sketch& sketch, ScreenPoint point, G
 GObj* TickMark::CreateOnPath(Sketch& sketch, GObj* path, ScreenPoint point,
                              int32_t selectionFlags) {
   if (path == nullptr) return nullptr;
-  TickMarkSettings spec = DefaultTickMarkSettings();
-  if (!ParameterAtScreenPoint(sketch, point, path, &spec.position)) return nullptr;
+  TickMarkSettings tickSettings = DefaultTickMarkSettings();
+  if (!ParameterAtScreenPoint(sketch, point, path, &tickSettings.position)) return nullptr;
   HeapHandle parents = 0;
   if (!sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(path->self))) {
     sketch.heap.Free(&parents);
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* mark = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::TickMark), parents, 0, &spec,
-                                        0, true, false, &status);
+  GObj* mark = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::TickMark), parents, 0,
+                                        &tickSettings, 0, true, false, &status);
   if (mark == nullptr) return nullptr;
   // An identical mark was there already: a creation step would take it
   // away. One that was hidden and is shown again records that instead.

@@ -56,7 +56,7 @@ struct CreationBuffer {
 // Everything the new object takes from its template, read while the source
 // sketch is current (its objects and heap are reachable only then).
 struct TemplateCopy {
-  ObjectBasics spec;
+  ObjectBasics basics;
   int32_t stepIndex = -1;
   std::vector<int32_t> parentSteps;
   bool hasParams = false;
@@ -173,13 +173,13 @@ bool MakeLabelBlock(const TemplateCopy& copy, LabelBlock* out) {
 // Reads the template of the source sketch.
 // forceFree: as if its row were 0 (no parents, no parameter block).
 int32_t ReadTemplate(Sketch& source, GObj* t, bool forceFree, int32_t mode, TemplateCopy* copy) {
-  copy->spec = static_cast<const ObjectBasics&>(*t);
+  copy->basics = static_cast<const ObjectBasics&>(*t);
   copy->stepIndex = t->givenIndex;
-  if (forceFree) copy->spec.row = ToIndex(ConstraintRow::Free);
-  const ConstraintDesc* desc = GetConstraint(copy->spec.row);
+  if (forceFree) copy->basics.row = ToIndex(ConstraintRow::Free);
+  const ConstraintDesc* desc = GetConstraint(copy->basics.row);
   if (desc == nullptr) return 100;
   copy->shapeParent = desc->shapeParent;
-  if (RowOf(copy->spec) != ConstraintRow::Free) {
+  if (RowOf(copy->basics) != ConstraintRow::Free) {
     const int32_t n = ParentCount(source, t);
     for (int32_t k = 0; k < n; ++k) {
       const GObj* parent = ParentAt(source, t, k);
@@ -270,8 +270,8 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   TemplateCopy copy;
   const int32_t read = ReadTemplate(*source, t, forceFree, mode, &copy);
   if (read != 0) return read;
-  if (record->hiddenOverride >= 0) copy.spec.hidden = record->hiddenOverride;
-  const int32_t row = copy.spec.row;
+  if (record->hiddenOverride >= 0) copy.basics.hidden = record->hiddenOverride;
+  const int32_t row = copy.basics.row;
 
   // Parents: the objects mapped to the template's parents.
   HeapHandle parents = 0;
@@ -294,11 +294,11 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
     const bool firstReversed = first != nullptr && (first->flags & kStepReversed) != 0;
     if (firstReversed && (row == ToIndex(ConstraintRow::IntersectLineCircle1) ||
                           row == ToIndex(ConstraintRow::IntersectLineCircle2))) {
-      copy.spec.row = row == ToIndex(ConstraintRow::IntersectLineCircle1)
-                          ? ToIndex(ConstraintRow::IntersectLineCircle2)
-                          : ToIndex(ConstraintRow::IntersectLineCircle1);
+      copy.basics.row = row == ToIndex(ConstraintRow::IntersectLineCircle1)
+                            ? ToIndex(ConstraintRow::IntersectLineCircle2)
+                            : ToIndex(ConstraintRow::IntersectLineCircle1);
     }
-    if (CheckParentsDistinct(copy.spec.row, parentRefs.data(),
+    if (CheckParentsDistinct(copy.basics.row, parentRefs.data(),
                              static_cast<int32_t>(parentRefs.size())) == 0) {
       return 202;
     }
@@ -316,18 +316,18 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   // The approximate form needs only the function as its parent.
   if (row == ToIndex(ConstraintRow::Derivative) && mode != kToolModeCopy &&
       mode != kToolModePaste && copy.init.filled &&
-      copy.spec.classIndex == ToIndex(ObjectClass::Calculation) && !parentRefs.empty()) {
+      copy.basics.classIndex == ToIndex(ObjectClass::Calculation) && !parentRefs.empty()) {
     GObj* function = target.At(parentRefs[0]);
     ExpressionSource derived;
     HeapHandle derivedParents = 0;
     if (IsFunctionObject(function) &&
         Derivative::DeriveSource(target, function, &derived, &derivedParents, false, nullptr) ==
             0) {
-      auto* spec = reinterpret_cast<CalculationRequest*>(copy.init.storage.get());
-      if (spec->tokens != nullptr) FreeMemory(spec->tokens);
-      spec->kind = derived.kind;
-      spec->count = derived.count;
-      spec->tokens = derived.tokens;
+      auto* request = reinterpret_cast<CalculationRequest*>(copy.init.storage.get());
+      if (request->tokens != nullptr) FreeMemory(request->tokens);
+      request->kind = derived.kind;
+      request->count = derived.count;
+      request->tokens = derived.tokens;
       derived.tokens = nullptr;
       target.heap.Free(&parents);
       parents = derivedParents;
@@ -366,9 +366,10 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   if (row == ToIndex(ConstraintRow::TickMark) && copy.init.filled && !copy.parentSteps.empty()) {
     const StepMapping* first = MappingAt(*record, copy.parentSteps[0]);
     if (first != nullptr && (first->flags & kStepReversed) != 0) {
-      auto* spec = reinterpret_cast<TickMarkSettings*>(copy.init.storage.get());
-      spec->position = 1.0 - spec->position;
-      if (spec->style != 0) spec->pointsForward = spec->pointsForward != 0 ? 0 : 1;
+      auto* tickSettings = reinterpret_cast<TickMarkSettings*>(copy.init.storage.get());
+      tickSettings->position = 1.0 - tickSettings->position;
+      if (tickSettings->style != 0)
+        tickSettings->pointsForward = tickSettings->pointsForward != 0 ? 0 : 1;
     }
   }
 
@@ -384,16 +385,16 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
 
   // Class data captured from a template of another class than the one the
   // new parents make (a given copied as a point) would be misread.
-  if (copy.init.filled &&
-      ClassForRow(target, copy.spec.row, copy.spec.classIndex, parents) != copy.spec.classIndex) {
-    const GObjClass* cls = GetClass(copy.spec.classIndex);
+  if (copy.init.filled && ClassForRow(target, copy.basics.row, copy.basics.classIndex, parents) !=
+                              copy.basics.classIndex) {
+    const GObjClass* cls = GetClass(copy.basics.classIndex);
     if (cls != nullptr && cls->Init != nullptr) cls->Init(target, nullptr, copy.init.storage.get());
     copy.init.filled = false;
   }
   uint16_t status = 0;
   void* init = copy.init.Get();
   copy.init.filled = false;  // the engine owns what it holds now
-  GObj* obj = CreateConstrainedObject(target, copy.spec, init, parents, params, labelArg, true,
+  GObj* obj = CreateConstrainedObject(target, copy.basics, init, parents, params, labelArg, true,
                                       false, &status, mode != kToolModeBuild);
   parents = 0;
   params = 0;
@@ -529,13 +530,13 @@ int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t giv
   if (classIndex == ToIndex(ObjectClass::Calculation)) valueKind = AsCalculation(g)->source.kind;
   const bool value = classIndex == ToIndex(ObjectClass::Measurement) ||
                      classIndex == ToIndex(ObjectClass::Calculation);
-  ObjectBasics spec = static_cast<const ObjectBasics&>(*g);
-  spec.row = ToIndex(ConstraintRow::Free);
-  if (record->hiddenOverride >= 0) spec.hidden = record->hiddenOverride;
+  ObjectBasics basics = static_cast<const ObjectBasics&>(*g);
+  basics.row = ToIndex(ConstraintRow::Free);
+  if (record->hiddenOverride >= 0) basics.hidden = record->hiddenOverride;
   GObj* obj = nullptr;
   if (value) {
-    spec.classIndex = ToIndex(ObjectClass::Calculation);
-    spec.genus = genus;
+    basics.classIndex = ToIndex(ObjectClass::Calculation);
+    basics.genus = genus;
     CalculationRequest calc;
     if (CalculationRequest::InitEmptyExpression(
             &target,
@@ -545,12 +546,13 @@ int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t giv
             &calc) == 0) {
       return 100;
     }
-    obj = CreateConstrainedObject(target, spec, &calc, 0, 0, nullptr, true, false, nullptr, false);
-  } else {
-    spec.classIndex = ToIndex(ObjectClass::Point);
-    spec.genus = ToIndex(Genus::Point);
     obj =
-        CreateConstrainedObject(target, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
+        CreateConstrainedObject(target, basics, &calc, 0, 0, nullptr, true, false, nullptr, false);
+  } else {
+    basics.classIndex = ToIndex(ObjectClass::Point);
+    basics.genus = ToIndex(Genus::Point);
+    obj = CreateConstrainedObject(target, basics, nullptr, 0, 0, nullptr, true, false, nullptr,
+                                  false);
   }
   if (obj == nullptr) return 100;
   obj->defined = 0;

@@ -486,7 +486,7 @@ struct Built {
   Built& operator=(const Built&) = delete;
 
   Sketch& sketch;  // holds the parameter block until the engine takes it
-  ObjectBasics spec;
+  ObjectBasics basics;
   std::vector<GObj*> parents;
   HeapHandle params = 0;
   CaptionTextRecord caption;
@@ -626,28 +626,28 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
     return kStatusUnknownCode;
   }
 
-  ObjectBasics& spec = b.spec;
-  spec.row = row;
-  spec.classIndex = classIndex;
-  spec.genus = genus;
-  spec.hidden = kLegacyHidden[r[legacy_record::kDisplay]];
-  spec.traced = r[legacy_record::kTraced] != 0 ? 1 : 0;
+  ObjectBasics& objectBasics = b.basics;
+  objectBasics.row = row;
+  objectBasics.classIndex = classIndex;
+  objectBasics.genus = genus;
+  objectBasics.hidden = kLegacyHidden[r[legacy_record::kDisplay]];
+  objectBasics.traced = r[legacy_record::kTraced] != 0 ? 1 : 0;
   const LegacyLineStyle line =
       kLegacyLineStyles[r[legacy_record::kLineStyle] < 3 ? r[legacy_record::kLineStyle] : 0];
-  spec.lineWidth = line.width;
-  spec.lineStyle = line.style;
-  spec.pointStyle = 1;
+  objectBasics.lineWidth = line.width;
+  objectBasics.lineStyle = line.style;
+  objectBasics.pointStyle = 1;
   if (cls->GetStyleAttributes == nullptr) {
-    spec.lineWidth = 1;
-    spec.lineStyle = 2;
-    spec.pointStyle = 1;
+    objectBasics.lineWidth = 1;
+    objectBasics.lineStyle = 2;
+    objectBasics.pointStyle = 1;
   }
   int32_t colorIndex = r[legacy_record::kColor];
-  if (classIndex == ToIndex(ObjectClass::Point) && colorIndex == 0 && spec.traced == 0)
+  if (classIndex == ToIndex(ObjectClass::Point) && colorIndex == 0 && objectBasics.traced == 0)
     colorIndex = 28;
-  spec.color = LegacyColor(colorIndex);
-  spec.opacity = 1.0f;
-  spec.labelNumber = kLabelNumberUnassigned;
+  objectBasics.color = LegacyColor(colorIndex);
+  objectBasics.opacity = 1.0f;
+  objectBasics.labelNumber = kLabelNumberUnassigned;
 
   GObj* obj = nullptr;
   if (classIndex == ToIndex(ObjectClass::Locus) && row == ToIndex(ConstraintRow::Locus)) {
@@ -658,16 +658,16 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
     uint16_t created = 0;
     obj = CreateLocus(sketch, b.parents[1], false, b.parents[0], b.parents[2], &created);
     if (obj == nullptr) return kStatusUnknownCode;
-    obj->hidden = spec.hidden;
-    obj->traced = spec.traced;
-    obj->lineWidth = spec.lineWidth;
-    obj->lineStyle = spec.lineStyle;
-    obj->color = spec.color;
+    obj->hidden = objectBasics.hidden;
+    obj->traced = objectBasics.traced;
+    obj->lineWidth = objectBasics.lineWidth;
+    obj->lineStyle = objectBasics.lineStyle;
+    obj->color = objectBasics.color;
     return FinishLegacyObject(sketch, context, index, r, obj, classIndex, row, data);
   }
 
   void* init = nullptr;
-  CoordSystemSettings coordSpec;
+  CoordSystemSettings systemSettings;
   if (classIndex == ToIndex(ObjectClass::Caption)) {
     b.caption.root =
         CaptionText(LegacyText(data->text.data(), data->text.size(), context->encoding));
@@ -682,7 +682,7 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
   } else if (b.hasCalculation) {
     init = &b.calculation;
   } else if (classIndex == ToIndex(ObjectClass::CoordSystem)) {
-    init = &coordSpec;
+    init = &systemSettings;
   } else if (classIndex == ToIndex(ObjectClass::Table)) {
     status = BuildLegacyTable(*data, *context, r, &b.table);
     if (status != kStatusOk) {
@@ -732,10 +732,10 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
   if (b.hasCaption) b.hasCaption = false;
   if (b.hasCalculation) b.hasCalculation = false;
   uint16_t created = 0;
-  obj = CreateConstrainedObject(sketch, spec, init, parentBlock, params, labelArg, true, false,
-                                &created, false);
+  obj = CreateConstrainedObject(sketch, objectBasics, init, parentBlock, params, labelArg, true,
+                                false, &created, false);
   if (obj == nullptr) return kStatusUnknownCode;
-  obj->color = spec.color;
+  obj->color = objectBasics.color;
   obj->genus = genus;
   return FinishLegacyObject(sketch, context, index, r, obj, classIndex, row, data);
 }

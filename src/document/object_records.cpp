@@ -347,7 +347,7 @@ Status ReadParams(Sketch& sketch, const FormatContext& context, const uint8_t* b
 }
 
 struct ObjectHeaderFields {
-  ObjectBasics spec;
+  ObjectBasics basics;
   uint32_t color = 0;
 };
 
@@ -355,7 +355,7 @@ Status ParseHeader(const FormatContext& context, const uint8_t* h, uint32_t leng
                    ObjectHeaderFields* out) {
   if (length < kObjectHeaderMinSize) return kStatusMalformed;
   Status status = kStatusOk;
-  ObjectBasics& spec = out->spec;
+  ObjectBasics& objectBasics = out->basics;
   const int32_t row = RowFromFileCode(le::Get16(h));
   int32_t genus = GenusFromFileCode(le::Get16(h + 8));
   const int32_t classIndex = ClassFromFileCode(le::Get16(h + 6));
@@ -372,47 +372,47 @@ Status ParseHeader(const FormatContext& context, const uint8_t* h, uint32_t leng
       desc->classIndex != ToIndex(ObjectClass::Picture) && desc->classIndex != kClassOfParentBase) {
     return kStatusUnknownCode;
   }
-  spec.row = row;
-  spec.genus = genus;
-  spec.classIndex = classIndex;
+  objectBasics.row = row;
+  objectBasics.genus = genus;
+  objectBasics.classIndex = classIndex;
   int32_t hidden = le::Get16(h + 2);
   if (hidden > 4) {
     hidden = 1;
     status = kStatusLongRecord;
   }
-  spec.hidden = hidden;
-  spec.traced = le::Get16(h + 4);
+  objectBasics.hidden = hidden;
+  objectBasics.traced = le::Get16(h + 4);
   const uint16_t style = le::Get16(h + 10);
   if (context.formatByte >= 5) {
-    spec.lineWidth = style & 0xF;
-    spec.lineStyle = style >> 4 & 0xF;
-    spec.pointStyle = style >> 8 & 0xF;
-    if (spec.lineWidth >= 4) spec.lineWidth = 1, status = kStatusLongRecord;
-    if (spec.lineStyle >= 3) spec.lineStyle = 2, status = kStatusLongRecord;
-    if (spec.pointStyle >= 4) spec.pointStyle = 2, status = kStatusLongRecord;
+    objectBasics.lineWidth = style & 0xF;
+    objectBasics.lineStyle = style >> 4 & 0xF;
+    objectBasics.pointStyle = style >> 8 & 0xF;
+    if (objectBasics.lineWidth >= 4) objectBasics.lineWidth = 1, status = kStatusLongRecord;
+    if (objectBasics.lineStyle >= 3) objectBasics.lineStyle = 2, status = kStatusLongRecord;
+    if (objectBasics.pointStyle >= 4) objectBasics.pointStyle = 2, status = kStatusLongRecord;
     if (style >= 4096) status = kStatusLongRecord;
   } else {
-    spec.pointStyle = 1;
+    objectBasics.pointStyle = 1;
     const int32_t code = style > 2 ? 1 : style;
-    spec.lineWidth = code == 2 ? 2 : 1;
-    spec.lineStyle = code == 0 ? 1 : 2;
+    objectBasics.lineWidth = code == 2 ? 2 : 1;
+    objectBasics.lineStyle = code == 0 ? 1 : 2;
     if (style > 2) status = kStatusLongRecord;
   }
   if (length >= 16 && context.recordVersion > 1) {
     out->color = le::Get32(h + 12) & 0xFFFFFFu;
   }
-  spec.opacity = 1.0f;
-  spec.labelNumber = kLabelNumberUnassigned;
-  spec.styleFlags = 0;
+  objectBasics.opacity = 1.0f;
+  objectBasics.labelNumber = kLabelNumberUnassigned;
+  objectBasics.styleFlags = 0;
   // Each field is taken when the record holds it whole.
   if (length >= 18) {
     const float opacity = static_cast<float>(le::Get16(h + 16) / 65535.0);
-    spec.opacity = opacity >= 0.0f && opacity <= 1.0f ? opacity : 1.0f;
+    objectBasics.opacity = opacity >= 0.0f && opacity <= 1.0f ? opacity : 1.0f;
   }
-  if (length >= 24) spec.labelNumber = static_cast<int32_t>(le::Get32(h + 20));
-  if (length >= 28) spec.styleFlags = static_cast<int32_t>(le::Get32(h + 24));
+  if (length >= 24) objectBasics.labelNumber = static_cast<int32_t>(le::Get32(h + 20));
+  if (length >= 28) objectBasics.styleFlags = static_cast<int32_t>(le::Get32(h + 24));
   if (length > kObjectHeaderFullSize) status = WorstStatus(status, kStatusLongRecord);
-  spec.color = out->color;
+  objectBasics.color = out->color;
   return status;
 }
 
@@ -586,12 +586,12 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
     return IsFailure(skipped) ? skipped : why;
   };
   if (status == kStatusUnknownCode) return drop(kStatusObjectsDropped);
-  const GObjClass* cls = GetClass(header.spec.classIndex);
-  const ConstraintDesc* desc = GetConstraint(header.spec.row);
+  const GObjClass* cls = GetClass(header.basics.classIndex);
+  const ConstraintDesc* desc = GetConstraint(header.basics.row);
   // Classes and constructions this program does not build yet are objects
   // of unknown kind: they have no slots and no evaluator to stand on.
   if (cls->HitTest == nullptr ||
-      (RowOf(header.spec) != ConstraintRow::Free && desc->Evaluate == nullptr)) {
+      (RowOf(header.basics) != ConstraintRow::Free && desc->Evaluate == nullptr)) {
     return drop(kStatusObjectsDropped);
   }
 
@@ -632,8 +632,8 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
   }
   // The row decides the class the engine builds; class data read for
   // another class would be handed to the wrong class to own and release.
-  if (objectStatus == kStatusOk && ClassForRow(sketch, header.spec.row, header.spec.classIndex,
-                                               parents) != header.spec.classIndex) {
+  if (objectStatus == kStatusOk && ClassForRow(sketch, header.basics.row, header.basics.classIndex,
+                                               parents) != header.basics.classIndex) {
     objectStatus = kStatusObjectsDropped;
   }
   if (objectStatus == kStatusOk && PeekRecordTag(stream) == kTagParams) {
@@ -653,7 +653,7 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
     if (tag >= kTagClassDataBase && tag < kTagClassDataBase + kClassCount) {
       Status s = ReadRecordOf(stream, &tag, &length, &body);
       if (IsFailure(s)) return cleanup(), s;
-      if (tag != kTagClassDataBase + static_cast<uint32_t>(header.spec.classIndex)) {
+      if (tag != kTagClassDataBase + static_cast<uint32_t>(header.basics.classIndex)) {
         objectStatus = kStatusObjectsDropped;
       } else {
         s = ReadClassData(sketch, cls, context, body, length, &init);
@@ -683,7 +683,7 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
   LabelBlock* labelArg = label.text != nullptr ? &label : nullptr;
   void* initData = init.Get();
   init.Disown();  // the engine takes it over whatever happens
-  GObj* obj = CreateConstrainedObject(sketch, header.spec, initData, parents, params, labelArg,
+  GObj* obj = CreateConstrainedObject(sketch, header.basics, initData, parents, params, labelArg,
                                       true, false, &created, false);
   parents = 0;
   params = 0;
@@ -691,9 +691,9 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
   if (obj == nullptr) return drop(kStatusObjectsDropped);
   // The stored genus stands: a calculation's genus follows the units it
   // had when it was saved, not the row's.
-  obj->genus = header.spec.genus;
+  obj->genus = header.basics.genus;
   obj->color = header.color;
-  obj->opacity = header.spec.opacity;
+  obj->opacity = header.basics.opacity;
   if (context.recordVersion <= 1 && cls->GetDefaultColorSlot != nullptr) {
     const int32_t slot = cls->GetDefaultColorSlot(sketch, obj);
     if (slot >= 0 && slot < kColorSlotCount) {

@@ -85,13 +85,13 @@ WidthDrag g_widthDrag;
 
 // Every text object starts as an unlabelled, opaque text of its row.
 ObjectBasics TextObjectBasics(int32_t row, int32_t genus) {
-  ObjectBasics spec;
-  spec.row = row;
-  spec.classIndex = ToIndex(ObjectClass::Caption);
-  spec.genus = genus;
-  spec.labelNumber = kLabelNumberUnassigned;
-  spec.opacity = 1.0f;
-  return spec;
+  ObjectBasics basics;
+  basics.row = row;
+  basics.classIndex = ToIndex(ObjectClass::Caption);
+  basics.genus = genus;
+  basics.labelNumber = kLabelNumberUnassigned;
+  basics.opacity = 1.0f;
+  return basics;
 }
 
 }  // namespace
@@ -130,10 +130,11 @@ GObj* CreateCaptionWithText(Sketch& sketch, int32_t x, int32_t y, TextNode* text
   CaptionTextRecord record;
   record.root = text;
   record.style = sketch.defaults.textStyles[kTextCategoryCaption];
-  const ObjectBasics spec = TextObjectBasics(ToIndex(ConstraintRow::Free), ToIndex(Genus::Caption));
+  const ObjectBasics basics =
+      TextObjectBasics(ToIndex(ConstraintRow::Free), ToIndex(Genus::Caption));
   uint16_t status = 0;
   // The record is the object's from here, or freed by the class's Init.
-  GObj* obj = CreateConstrainedObject(sketch, spec, &record, 0, 0, nullptr, true, recordUndo,
+  GObj* obj = CreateConstrainedObject(sketch, basics, &record, 0, 0, nullptr, true, recordUndo,
                                       &status, false);
   if (obj == nullptr) return nullptr;
   obj->screenRect = ShortRect{Clamp16(x), Clamp16(y), Clamp16(x), Clamp16(y)};
@@ -186,10 +187,10 @@ GObj* CreatePeggedText(Sketch& sketch, GObj* point, GObj* captionObj) {
   CaptionTextRecord record;
   record.root = row;
   record.style = AsCaption(captionObj)->text.style;
-  const ObjectBasics spec =
+  const ObjectBasics basics =
       TextObjectBasics(ToIndex(ConstraintRow::PeggedText), ToIndex(Genus::ReferenceCaption));
   uint16_t status = 0;
-  GObj* obj = CreateConstrainedObject(sketch, spec, &record, parents, 0, nullptr, true, false,
+  GObj* obj = CreateConstrainedObject(sketch, basics, &record, parents, 0, nullptr, true, false,
                                       &status, false);
   if (obj == nullptr) return nullptr;
   const ScreenPoint at = ChooseNewObjectPosition(sketch, ToIndex(ObjectClass::Caption));

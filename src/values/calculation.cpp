@@ -89,27 +89,27 @@ bool CalculationRequest::SetTokens(const uint16_t* newTokens, int32_t newCount) 
   return true;
 }
 
-void CalculationRequest::Release(CalculationRequest* spec) {
-  if (spec == nullptr) return;
-  if (spec->tokens != nullptr) FreeMemory(spec->tokens);
-  spec->tokens = nullptr;
-  spec->count = 0;
-  ValueDisplaySettings::Release(spec);
+void CalculationRequest::Release(CalculationRequest* request) {
+  if (request == nullptr) return;
+  if (request->tokens != nullptr) FreeMemory(request->tokens);
+  request->tokens = nullptr;
+  request->count = 0;
+  ValueDisplaySettings::Release(request);
 }
 
 int32_t CalculationRequest::InitEmptyExpression(Sketch* sketch, int32_t kind,
-                                                CalculationRequest* spec) {
-  if (spec == nullptr) return 0;
-  *spec = CalculationRequest{};
+                                                CalculationRequest* request) {
+  if (request == nullptr) return 0;
+  *request = CalculationRequest{};
   const uint16_t zero = 0;
-  if (!spec->SetTokens(&zero, 1)) return 0;
-  spec->kind = kind;
+  if (!request->SetTokens(&zero, 1)) return 0;
+  request->kind = kind;
   if (!ValueDisplaySettings::Init(
-          sketch, kind == kExprCalculation ? kMeasureCalculation : kMeasureParameter, spec)) {
-    CalculationRequest::Release(spec);
+          sketch, kind == kExprCalculation ? kMeasureCalculation : kMeasureParameter, request)) {
+    CalculationRequest::Release(request);
     return 0;
   }
-  spec->displayMode = kDisplayLabel;
+  request->displayMode = kDisplayLabel;
   return 1;
 }
 
@@ -163,43 +163,44 @@ void ClassifyCalculationUnits(GObj* obj) {
 // --- class slots ------------------------------------------------------------
 
 int32_t Calculation::Init(Sketch& sketch, GObj* obj, void* data) {
-  auto* spec = static_cast<CalculationRequest*>(data);
+  auto* request = static_cast<CalculationRequest*>(data);
   if (obj == nullptr) {
-    if (spec != nullptr) CalculationRequest::Release(spec);
+    if (request != nullptr) CalculationRequest::Release(request);
     return 1;
   }
   CalculationRequest local;
-  if (spec == nullptr) {
+  if (request == nullptr) {
     // Objects read without an expression get the empty one.
     const int32_t kind = RowOf(*obj) == ConstraintRow::Function ? kExprYOfX : kExprCalculation;
     if (!CalculationRequest::InitEmptyExpression(&sketch, kind, &local)) return 0;
-    spec = &local;
+    request = &local;
   }
   Calculation* c = AsCalculation(obj);
-  if (spec->kind < kExprYOfX || spec->kind > kExprCalculation || spec->count < 0) {
-    CalculationRequest::Release(spec);
+  if (request->kind < kExprYOfX || request->kind > kExprCalculation || request->count < 0) {
+    CalculationRequest::Release(request);
     return 0;
   }
-  c->source.kind = spec->kind;
-  c->source.count = spec->count;
-  c->source.tokens = spec->tokens;
-  spec->tokens = nullptr;
-  spec->count = 0;
-  c->notationFlag = spec->kind != kExprCalculation && (spec->flags & kCalcNoNotation) == 0;
+  c->source.kind = request->kind;
+  c->source.count = request->count;
+  c->source.tokens = request->tokens;
+  request->tokens = nullptr;
+  request->count = 0;
+  c->notationFlag = request->kind != kExprCalculation && (request->flags & kCalcNoNotation) == 0;
   c->program = nullptr;
   c->programStamp = 0;
   c->programUndefined = 0;
 
   if (c->source.count > 0) {
-    c->editableInPlace = spec->kind == kExprCalculation && (spec->flags & kCalcEditableInPlace);
-    c->motion = spec->motion;
+    c->editableInPlace =
+        request->kind == kExprCalculation && (request->flags & kCalcEditableInPlace);
+    c->motion = request->motion;
     c->expression = Expression{};
     std::vector<uint32_t> parents = ParentList(sketch.heap, obj);
     MergeDuplicateParents(&parents, c->source.tokens, c->source.count);
     bool ok = true;
     HeapHandle merged = BlockOf(sketch.heap, parents, &ok);
     if (!ok) {
-      ValueDisplaySettings::Release(spec);
+      ValueDisplaySettings::Release(request);
       return 0;
     }
     GObj* defining = RowOf(*obj) == ConstraintRow::Derivative && !parents.empty()
@@ -213,18 +214,18 @@ int32_t Calculation::Init(Sketch& sketch, GObj* obj, void* data) {
     sketch.heap.Free(&merged);
     if (code != kParseOk) {
       sketch.heap.Free(&newParents);
-      ValueDisplaySettings::Release(spec);
+      ValueDisplaySettings::Release(request);
       return 0;
     }
     GObj::DetachFromParents(sketch, obj);
     sketch.heap.Free(&obj->parents);
     if (!GObj::SetParents(sketch, obj, newParents)) {
       FreeExpression(&parsed);
-      ValueDisplaySettings::Release(spec);
+      ValueDisplaySettings::Release(request);
       return 0;
     }
     c->expression = parsed;
-    if (spec->kind == kExprCalculation) {
+    if (request->kind == kExprCalculation) {
       const int32_t genus = obj->genus;
       ClassifyCalculationUnits(obj);
       if (Calculation::IsParameter(obj) && c->motion.keyIncrement == 0) {
@@ -236,7 +237,7 @@ int32_t Calculation::Init(Sketch& sketch, GObj* obj, void* data) {
     c->expression = Expression{};
     c->hasSampledData = 1;
   }
-  return InitValueObject(sketch, obj, spec, spec->kind);
+  return InitValueObject(sketch, obj, request, request->kind);
 }
 
 void Calculation::Destroy(Sketch&, GObj* obj) {
@@ -326,12 +327,13 @@ bool Calculation::EvaluateAt(const Sketch& sketch, GObj* obj, double* value, con
 }
 
 bool Calculation::SameExpression(const GObj* obj, const void* data) {
-  const auto* spec = static_cast<const CalculationRequest*>(data);
-  if (obj == nullptr || spec == nullptr || ClassOf(obj) != ObjectClass::Calculation) return false;
+  const auto* request = static_cast<const CalculationRequest*>(data);
+  if (obj == nullptr || request == nullptr || ClassOf(obj) != ObjectClass::Calculation)
+    return false;
   const ExpressionSource& s = AsCalculation(obj)->source;
-  if (s.kind != spec->kind || s.count != spec->count) return false;
-  return s.count == 0 || (s.tokens != nullptr && spec->tokens != nullptr &&
-                          std::equal(s.tokens, s.tokens + s.count, spec->tokens));
+  if (s.kind != request->kind || s.count != request->count) return false;
+  return s.count == 0 || (s.tokens != nullptr && request->tokens != nullptr &&
+                          std::equal(s.tokens, s.tokens + s.count, request->tokens));
 }
 
 int32_t Calculation::BuildLabelNode(Sketch&, GObj* obj) {
@@ -426,9 +428,9 @@ Status Calculation::TransferClassData(TransferContext* context) {
   Status status = TransferDisplayRecord(context, &srcUsed, &dstUsed);
   if (IsFailure(status)) return status;
   const bool toCreation = dst.kind == kEndpointCreation;
-  auto* spec = toCreation ? reinterpret_cast<CalculationRequest*>(dst.position) : nullptr;
+  auto* request = toCreation ? reinterpret_cast<CalculationRequest*>(dst.position) : nullptr;
   auto fail = [&](Status s) {
-    if (toCreation) CalculationRequest::Release(spec);
+    if (toCreation) CalculationRequest::Release(request);
     return s;
   };
 
@@ -487,13 +489,13 @@ Status Calculation::TransferClassData(TransferContext* context) {
       }
       record.source = own;
     }
-    spec->kind = record.kind;
-    spec->count = record.source.count;
-    spec->tokens = record.source.tokens;
+    request->kind = record.kind;
+    request->count = record.source.count;
+    request->tokens = record.source.tokens;
     record.source = ExpressionSource{};
-    spec->motion = record.motion;
-    spec->motion.modeFlags = record.modeFlags;
-    spec->flags = record.flags;
+    request->motion = record.motion;
+    request->motion.modeFlags = record.modeFlags;
+    request->flags = record.flags;
     return status;
   }
   if (!IsExternal(dst)) {

@@ -60,7 +60,7 @@ struct Calculation : ValueObject {
   int32_t hasSampledData;   // a function defined by data: no expression
   SampledFunction sampled;  // the samples of a height function
 
-  static int32_t Init(Sketch& sketch, GObj* obj, void* spec);
+  static int32_t Init(Sketch& sketch, GObj* obj, void* initData);
   static void Destroy(Sketch& sketch, GObj* obj);
   static GObj* CreateShadowCopy(Sketch& sketch, GObj* obj);
   static Status TransferClassData(TransferContext* context);
@@ -87,7 +87,7 @@ struct Calculation : ValueObject {
   // 1 when the object's expression is linear in its variable (or does not
   // depend on it); 0 without an expression.
   static int32_t IsLinearFunction(const Sketch& sketch, GObj* obj);
-  static bool SameExpression(const GObj* obj, const void* spec);
+  static bool SameExpression(const GObj* obj, const void* initData);
   static bool IsParameter(const GObj* obj);
   // A press on a parameter's value box starts the stepping tracker, handed
   // out through *tracker (a PointerAction); 0 when the point misses the box.
@@ -111,7 +111,7 @@ inline const Calculation* AsCalculation(const GObj* obj) {
   return static_cast<const Calculation*>(obj);
 }
 
-// Creation-spec flag bits.
+// Flag bits of a calculation request.
 inline constexpr uint16_t kCalcNoNotation = 0x1;
 inline constexpr uint16_t kCalcEditableInPlace = 0x2;
 
@@ -123,11 +123,11 @@ struct CalculationRequest : ValueDisplaySettings {
   uint16_t flags = 0;
 
   // A one-token source (the digit 0), display mode 3; 0 on failure.
-  static int32_t InitEmptyExpression(Sketch* sketch, int32_t kind, CalculationRequest* spec);
+  static int32_t InitEmptyExpression(Sketch* sketch, int32_t kind, CalculationRequest* request);
   // Takes a copy of the tokens; false when memory runs out.
   bool SetTokens(const uint16_t* tokens, int32_t count);
   // Frees the tokens and the display record's nodes.
-  static void Release(CalculationRequest* spec);
+  static void Release(CalculationRequest* request);
 };
 
 // ObjectClass::Calculation with a function kind (0 to 3).

@@ -367,8 +367,8 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
   }
   Sketch* sketch = batch->sketch;
   GObj* function = batch->functions[static_cast<size_t>(i)];
-  CalculationRequest spec;
-  if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &spec)) return nullptr;
+  CalculationRequest request;
+  if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &request)) return nullptr;
 
   if (!g_radiansDeclined && sketch->defaults.angleUnit != 0 &&
       HasTrigonometry(AsCalculation(function)->source)) {
@@ -384,17 +384,17 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
   ExpressionSource source;
   HeapHandle parents = 0;
   if (Derivative::DeriveSource(*sketch, function, &source, &parents, false, nullptr) != 0) {
-    CalculationRequest::Release(&spec);
+    CalculationRequest::Release(&request);
     return nullptr;
   }
-  spec.kind = source.kind;
-  spec.tokens = source.tokens;
-  spec.count = source.count;
+  request.kind = source.kind;
+  request.tokens = source.tokens;
+  request.count = source.count;
   source.tokens = nullptr;
-  if (AsCalculation(function)->notationFlag == 0) spec.flags |= kCalcNoNotation;
+  if (AsCalculation(function)->notationFlag == 0) request.flags |= kCalcNoNotation;
   uint16_t status = 0;
   GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Derivative), parents, 0,
-                                       &spec, 0, true, false, &status);
+                                       &request, 0, true, false, &status);
   if (obj == nullptr) return nullptr;
   *flags = (status & kCreateReused) == 0    ? kCreatedForList
            : (status & kCreateReshown) != 0 ? kShownForList

@@ -68,7 +68,7 @@ int32_t MeasurementKindOf(const GObj* obj);
 struct Measurement {
   // The evaluator of the measurement rows and the calculation row.
   static void Compute(Sketch& sketch, GObj* obj, GObj** parents);
-  static int32_t Init(Sketch& sketch, GObj* obj, void* spec);
+  static int32_t Init(Sketch& sketch, GObj* obj, void* initData);
   static void Destroy(Sketch& sketch, GObj* obj);
   static GObj* CreateShadowCopy(Sketch& sketch, GObj* obj);
   static Status TransferClassData(TransferContext* context);
@@ -111,9 +111,9 @@ struct ValueDisplaySettings;
 struct TransferEndpoint;
 
 // The value-object part of Init, shared with calculations: installs the
-// display record (a null spec builds a default one) for the expression kind
+// display record (a null record builds a default one) for the expression kind
 // (-1 for measurements). 0 on failure; the display record is released either way.
-int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySettings* spec,
+int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySettings* displaySettings,
                         int32_t expressionKind);
 
 // Document format version of an endpoint: a file endpoint's callerWord

@@ -104,24 +104,24 @@ uint32_t RecordFormatVersion(const TransferEndpoint& endpoint) {
 // object in another sketch): its display, place and style, with no record
 // bytes in between; the computed label is made afresh.
 static Status CopyIntoCreation(TransferContext* context, const ValueObject* v,
-                               ValueDisplaySettings* spec) {
+                               ValueDisplaySettings* displaySettings) {
   if (context->op == kTransferSize) {
     context->destination.size = static_cast<int32_t>(sizeof(ValueDisplaySettings));
     return kStatusOk;
   }
   if (context->op != kTransferCopy) return kStatusNoSwap;
-  *spec = ValueDisplaySettings{};
-  spec->x = v->screenRect.left;
-  spec->y = v->screenRect.top;
-  spec->style = v->labelStyle;
-  spec->precision = std::clamp(v->precision, 0, kMaxPrecision);
-  spec->displayMode = std::clamp(v->displayMode, 0, static_cast<int32_t>(kDisplayLabel));
-  spec->labelNode = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
-  if (spec->labelNode == nullptr) return kStatusOutOfMemory;
-  if (spec->displayMode == kDisplayCustomName && v->customName != nullptr) {
-    spec->customName = TextNodeSvc().CloneTextNode(v->customName);
-    if (spec->customName == nullptr) {
-      ValueDisplaySettings::Release(spec);
+  *displaySettings = ValueDisplaySettings{};
+  displaySettings->x = v->screenRect.left;
+  displaySettings->y = v->screenRect.top;
+  displaySettings->style = v->labelStyle;
+  displaySettings->precision = std::clamp(v->precision, 0, kMaxPrecision);
+  displaySettings->displayMode = std::clamp(v->displayMode, 0, static_cast<int32_t>(kDisplayLabel));
+  displaySettings->labelNode = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  if (displaySettings->labelNode == nullptr) return kStatusOutOfMemory;
+  if (displaySettings->displayMode == kDisplayCustomName && v->customName != nullptr) {
+    displaySettings->customName = TextNodeSvc().CloneTextNode(v->customName);
+    if (displaySettings->customName == nullptr) {
+      ValueDisplaySettings::Release(displaySettings);
       return kStatusOutOfMemory;
     }
   }
@@ -142,9 +142,10 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
     return kStatusNotInVersion;
   }
   if (toCreation && dst.position == nullptr) return kStatusMalformed;
-  auto* spec = toCreation ? reinterpret_cast<ValueDisplaySettings*>(dst.position) : nullptr;
+  auto* displaySettings =
+      toCreation ? reinterpret_cast<ValueDisplaySettings*>(dst.position) : nullptr;
   ValueObject* v = fromObject ? AsValueObject(obj) : nullptr;
-  if (fromObject && toCreation) return CopyIntoCreation(context, v, spec);
+  if (fromObject && toCreation) return CopyIntoCreation(context, v, displaySettings);
 
   // The computed label is never stored: a fresh node (or the custom name)
   // stands in for it.
@@ -159,8 +160,8 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
       ownNode = true;
     }
   }
-  if (toCreation) *spec = ValueDisplaySettings{};
-  TextNode** slot = toCreation ? &spec->labelNode : &node;
+  if (toCreation) *displaySettings = ValueDisplaySettings{};
+  TextNode** slot = toCreation ? &displaySettings->labelNode : &node;
 
   // The text record carries where the value's text stands.
   TextRecordPlace place;
@@ -172,7 +173,7 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
   Status status = TextRecordSvc().TransferTextRecord(context, slot, &textBytes, &place);
   auto done = [&](Status s) {
     if (ownNode && node != nullptr) TextNodeSvc().FreeTextNode(node);
-    if (toCreation && IsFailure(s)) ValueDisplaySettings::Release(spec);
+    if (toCreation && IsFailure(s)) ValueDisplaySettings::Release(displaySettings);
     return s;
   };
   if (IsFailure(status)) return done(status);
@@ -198,19 +199,19 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
   }
 
   if (toCreation) {
-    spec->x = place.x;
-    spec->y = place.y;
+    displaySettings->x = place.x;
+    displaySettings->y = place.y;
     if (fields.legacy) {
       fields.mode = fields.description       ? kDisplayDescription
                     : fields.nameLength == 0 ? kDisplayValueOnly
                                              : kDisplayDescription;
     }
-    spec->precision = std::clamp(fields.precision, 0, kMaxPrecision);
-    spec->displayMode = std::clamp(fields.mode, 0, static_cast<int32_t>(kDisplayLabel));
-    if (spec->displayMode == kDisplayCustomName) {
-      spec->customName = spec->labelNode;
-      spec->labelNode = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
-      if (spec->labelNode == nullptr) return done(kStatusOutOfMemory);
+    displaySettings->precision = std::clamp(fields.precision, 0, kMaxPrecision);
+    displaySettings->displayMode = std::clamp(fields.mode, 0, static_cast<int32_t>(kDisplayLabel));
+    if (displaySettings->displayMode == kDisplayCustomName) {
+      displaySettings->customName = displaySettings->labelNode;
+      displaySettings->labelNode = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      if (displaySettings->labelNode == nullptr) return done(kStatusOutOfMemory);
     }
     return done(status);
   }
@@ -278,10 +279,10 @@ Status ValueObject::SkipDisplayRecord(TransferContext* context) {
   return status;
 }
 
-int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySettings* spec,
+int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySettings* displaySettings,
                         int32_t expressionKind) {
   if (obj == nullptr) {
-    ValueDisplaySettings::Release(spec);
+    ValueDisplaySettings::Release(displaySettings);
     return 1;
   }
   int32_t kind = MeasurementKindOf(obj);
@@ -291,33 +292,33 @@ int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySettings* spec,
                                               : kMeasureNone;
   }
   ValueDisplaySettings local;
-  if (spec != nullptr) {
+  if (displaySettings != nullptr) {
     if (sketch.creationContext == kCreateTool) {
       const ScreenPoint at = ChooseNewObjectPosition(sketch, obj->classIndex);
-      spec->x = at.x;
-      spec->y = at.y;
-      spec->style = obj->textStyle;
+      displaySettings->x = at.x;
+      displaySettings->y = at.y;
+      displaySettings->style = obj->textStyle;
     }
   } else {
     if (!ValueDisplaySettings::Init(&sketch, kind, &local)) {
       ValueDisplaySettings::Release(&local);
       return 0;
     }
-    spec = &local;
+    displaySettings = &local;
   }
   ValueObject* v = AsValueObject(obj);
-  if (spec->labelNode == nullptr) {
-    ValueDisplaySettings::Release(spec);
+  if (displaySettings->labelNode == nullptr) {
+    ValueDisplaySettings::Release(displaySettings);
     return 0;
   }
   // The text position and format record.
-  v->labelNode = spec->labelNode;
-  v->labelStyle = spec->style;
+  v->labelNode = displaySettings->labelNode;
+  v->labelStyle = displaySettings->style;
   v->screenRect.left = v->screenRect.right =
-      static_cast<int16_t>(std::clamp(spec->x, -30000, 30000));
+      static_cast<int16_t>(std::clamp(displaySettings->x, -30000, 30000));
   v->screenRect.top = v->screenRect.bottom =
-      static_cast<int16_t>(std::clamp(spec->y, -30000, 30000));
-  spec->labelNode = nullptr;
+      static_cast<int16_t>(std::clamp(displaySettings->y, -30000, 30000));
+  displaySettings->labelNode = nullptr;
 
   v->value = 0.0;
   const MeasurementKind* row = GetMeasurementKind(kind);
@@ -326,19 +327,20 @@ int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySettings* spec,
     templateIndex = ChooseMeasurementTemplate(obj->row, ParentCount(sketch, obj));
   }
   v->templateIndex = static_cast<uint16_t>(templateIndex);
-  v->precision = std::clamp(spec->precision, 0, kMaxPrecision);
-  v->displayMode = spec->displayMode;
-  v->customName = spec->displayMode == kDisplayCustomName ? spec->customName : nullptr;
-  if (v->customName == nullptr && spec->customName != nullptr) {
-    TextNodeSvc().FreeTextNode(spec->customName);
+  v->precision = std::clamp(displaySettings->precision, 0, kMaxPrecision);
+  v->displayMode = displaySettings->displayMode;
+  v->customName =
+      displaySettings->displayMode == kDisplayCustomName ? displaySettings->customName : nullptr;
+  if (v->customName == nullptr && displaySettings->customName != nullptr) {
+    TextNodeSvc().FreeTextNode(displaySettings->customName);
   }
-  spec->customName = nullptr;
+  displaySettings->customName = nullptr;
   v->piFormAllowed = 0;
   return 1;
 }
 
-int32_t Measurement::Init(Sketch& sketch, GObj* obj, void* spec) {
-  return InitValueObject(sketch, obj, static_cast<ValueDisplaySettings*>(spec), -1);
+int32_t Measurement::Init(Sketch& sketch, GObj* obj, void* initData) {
+  return InitValueObject(sketch, obj, static_cast<ValueDisplaySettings*>(initData), -1);
 }
 
 void Measurement::Destroy(Sketch&, GObj* obj) {

@@ -369,24 +369,24 @@ void StepSelectedParameters(Sketch* sketch, int32_t direction) {
 }
 
 GObj* CreateParameterWithValue(Sketch& sketch, double x) {
-  CalculationRequest spec;
+  CalculationRequest request;
   ExpressionSource source;
   if (!Parameter::ValueToSource(&sketch, kSourceRoom, ToIndex(Genus::Parameter), x, &source)) {
     return nullptr;
   }
-  if (!ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &spec)) {
+  if (!ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &request)) {
     FreeExpressionSource(&source);
-    ValueDisplaySettings::Release(&spec);
+    ValueDisplaySettings::Release(&request);
     return nullptr;
   }
-  spec.kind = kExprCalculation;
-  spec.count = source.count;
-  spec.tokens = source.tokens;
-  ObjectBasics objectSpec;
-  objectSpec.row = ToIndex(ConstraintRow::Free);
-  objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
-  objectSpec.genus = ToIndex(Genus::Parameter);
-  GObj* obj = CreateConstrainedObject(sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
+  request.kind = kExprCalculation;
+  request.count = source.count;
+  request.tokens = source.tokens;
+  ObjectBasics objectBasics;
+  objectBasics.row = ToIndex(ConstraintRow::Free);
+  objectBasics.classIndex = ToIndex(ObjectClass::Calculation);
+  objectBasics.genus = ToIndex(Genus::Parameter);
+  GObj* obj = CreateConstrainedObject(sketch, objectBasics, &request, 0, 0, nullptr, true, false,
                                       nullptr, false);
   if (obj != nullptr) Parameter::InitMotionDefaults(&sketch, obj, -1);
   return obj;

@@ -313,31 +313,34 @@ int32_t PrecisionForUnits(const Sketch& sketch, int32_t lengthPower, int32_t ang
   return PrecisionIn(sketch.defaults, lengthPower, anglePower);
 }
 
-int32_t ValueDisplaySettings::Init(Sketch* sketch, int32_t kind, ValueDisplaySettings* spec) {
-  if (spec == nullptr) return 0;
-  *spec = ValueDisplaySettings{};
+int32_t ValueDisplaySettings::Init(Sketch* sketch, int32_t kind,
+                                   ValueDisplaySettings* displaySettings) {
+  if (displaySettings == nullptr) return 0;
+  *displaySettings = ValueDisplaySettings{};
   const ScreenPoint at = sketch != nullptr
                              ? ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Measurement))
                              : FirstNewObjectPosition(ToIndex(ObjectClass::Measurement));
-  spec->x = at.x;
-  spec->y = at.y;
+  displaySettings->x = at.x;
+  displaySettings->y = at.y;
   const MeasurementKind* row = GetMeasurementKind(kind);
   const SketchDefaults& defaults =
       sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
-  spec->precision = row != nullptr ? PrecisionIn(defaults, row->lengthPower, row->anglePower)
+  displaySettings->precision = row != nullptr
+                                   ? PrecisionIn(defaults, row->lengthPower, row->anglePower)
                                    : PrecisionIn(defaults, 0, 0);
-  spec->displayMode = kDisplayDescription;
-  GetTextStyle(sketch, &spec->style, kValueTextCategory);
-  spec->labelNode = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
-  return spec->labelNode != nullptr ? 1 : 0;
+  displaySettings->displayMode = kDisplayDescription;
+  GetTextStyle(sketch, &displaySettings->style, kValueTextCategory);
+  displaySettings->labelNode = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  return displaySettings->labelNode != nullptr ? 1 : 0;
 }
 
-void ValueDisplaySettings::Release(ValueDisplaySettings* spec) {
-  if (spec == nullptr) return;
-  if (spec->labelNode != nullptr) TextNodeSvc().FreeTextNode(spec->labelNode);
-  if (spec->customName != nullptr) TextNodeSvc().FreeTextNode(spec->customName);
-  spec->labelNode = nullptr;
-  spec->customName = nullptr;
+void ValueDisplaySettings::Release(ValueDisplaySettings* displaySettings) {
+  if (displaySettings == nullptr) return;
+  if (displaySettings->labelNode != nullptr) TextNodeSvc().FreeTextNode(displaySettings->labelNode);
+  if (displaySettings->customName != nullptr)
+    TextNodeSvc().FreeTextNode(displaySettings->customName);
+  displaySettings->labelNode = nullptr;
+  displaySettings->customName = nullptr;
 }
 
 int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, TextNode** out) {

@@ -100,9 +100,9 @@ struct ValueDisplaySettings {
   // Fills the record for a measurement kind; 0 when the node cannot be made.
   // Placed and styled for the sketch (the application's defaults without
   // one).
-  static int32_t Init(Sketch* sketch, int32_t kind, ValueDisplaySettings* spec);
+  static int32_t Init(Sketch* sketch, int32_t kind, ValueDisplaySettings* displaySettings);
   // Frees the label node and the custom name the record still holds.
-  static void Release(ValueDisplaySettings* spec);
+  static void Release(ValueDisplaySettings* displaySettings);
 };
 
 // The sketch's default precision for a value of these powers.

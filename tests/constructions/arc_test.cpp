@@ -493,12 +493,12 @@ class GeneralIntersectionTest : public ArcTest {
     ArcTest::SetUp();
     MutablePathClass(kPathLocus)->GetSamplingInfo = &PolylineInfo;
     Polyline() = {{-200, 70}, {200, 70}, {200, 300}};
-    ObjectBasics spec;
-    spec.row = ToIndex(ConstraintRow::Free);
-    spec.classIndex = ToIndex(ObjectClass::Locus);
-    spec.genus = 37;
-    curve =
-        CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    ObjectBasics basics;
+    basics.row = ToIndex(ConstraintRow::Free);
+    basics.classIndex = ToIndex(ObjectClass::Locus);
+    basics.genus = 37;
+    curve = CreateConstrainedObject(*sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr,
+                                    true);
     ASSERT_NE(curve, nullptr);
     curve->defined = 1;
     curve->screenRect = ShortRect{-200, 70, 200, 300};

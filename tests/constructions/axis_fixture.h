@@ -188,9 +188,9 @@ class AxisTest : public ConstructionFixture {
   }
 
   GObj* MakeAxis(ConstraintRow row, std::initializer_list<GObj*> parents, bool horizontal) {
-    AxisSettings spec{horizontal ? 1 : 0, 0};
-    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(row), Block(parents), 0, &spec, 0, true,
-                                         false, nullptr);
+    AxisSettings axisSettings{horizontal ? 1 : 0, 0};
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(row), Block(parents), 0, &axisSettings, 0,
+                                         true, false, nullptr);
     EXPECT_NE(obj, nullptr) << "row " << ToIndex(row);
     if (obj != nullptr) Eval(obj);
     return obj;

@@ -378,8 +378,8 @@ TEST_F(AxisNameTest, NewAxesAreNamedAtTheUserLevel) {
   EXPECT_EQ(Utf8(labels.names[VerticalAxis(0, 0, 10)]), "v");
   // A name given at the user's level stays.
   labels.names.clear();
-  AxisSettings spec;
-  EXPECT_EQ(axis::Init(*sketch, x, &spec), 1);
+  AxisSettings axisSettings;
+  EXPECT_EQ(axis::Init(*sketch, x, &axisSettings), 1);
   EXPECT_EQ(labels.names.count(x), 0u);
 }
 

@@ -298,7 +298,7 @@ TEST_F(AxisTest, DocumentRecordTooShortFails) {
   EXPECT_EQ(A(axis).horizontal, 1);
 }
 
-TEST_F(AxisTest, CreationSpecSetsTheFlagsAndDefaultsToHorizontal) {
+TEST_F(AxisTest, CreationSettingsSetTheFlagsAndDefaultToHorizontal) {
   GObj* origin = Pt(100, 300);
   GObj* plain = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis),
                                          Block(*sketch, {origin, Pt(140, 300)}), 0, nullptr, 0,
@@ -311,10 +311,10 @@ TEST_F(AxisTest, CreationSpecSetsTheFlagsAndDefaultsToHorizontal) {
   // The label style is the text style one size step smaller.
   EXPECT_EQ(A(plain).labelStyle.sizeSteps, plain->textStyle.sizeSteps + 1);
 
-  AxisSettings spec{0, 1};
+  AxisSettings axisSettings{0, 1};
   GObj* trig = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis),
-                                        Block(*sketch, {origin, Pt(100, 200)}), 0, &spec, 0, true,
-                                        false, nullptr);
+                                        Block(*sketch, {origin, Pt(100, 200)}), 0, &axisSettings, 0,
+                                        true, false, nullptr);
   ASSERT_NE(trig, nullptr);
   Eval(trig);
   EXPECT_EQ(A(trig).horizontal, 0);

@@ -181,11 +181,11 @@ TEST_F(CircleTest, TransferStateAndPointMap) {
 }
 
 TEST_F(CircleTest, ArcsReachTheIntersectionsThroughTheirReaders) {
-  ObjectBasics spec;
-  spec.classIndex = ToIndex(ObjectClass::Arc);
-  spec.genus = ToIndex(Genus::Arc);
+  ObjectBasics basics;
+  basics.classIndex = ToIndex(ObjectClass::Arc);
+  basics.genus = ToIndex(Genus::Arc);
   GObj* arc =
-      CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+      CreateConstrainedObject(*sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   ASSERT_NE(arc, nullptr);
   arc->defined = 1;
   CircleRecord record;

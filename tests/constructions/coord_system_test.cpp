@@ -275,15 +275,15 @@ TEST_F(CoordSystemTest, DraggedFreePointsSnapOnlyWhileTheSketchSnaps) {
 // The class data through the file form.
 class CoordSystemRecordTest : public CoordSystemTest {
  protected:
-  Status Read(const std::vector<uint8_t>& bytes, CoordSystemSettings* spec) {
+  Status Read(const std::vector<uint8_t>& bytes, CoordSystemSettings* systemSettings) {
     TransferContext c(*sketch);
     c.op = kTransferCopy;
     c.source.kind = kEndpointFile;
     c.source.position = const_cast<uint8_t*>(bytes.data());
     c.source.size = static_cast<int32_t>(bytes.size());
     c.destination.kind = kEndpointCreation;
-    c.destination.position = reinterpret_cast<uint8_t*>(spec);
-    c.destination.size = sizeof *spec;
+    c.destination.position = reinterpret_cast<uint8_t*>(systemSettings);
+    c.destination.size = sizeof *systemSettings;
     return coord::TransferClassData(&c);
   }
   Status Write(GObj* obj, std::vector<uint8_t>* bytes, uint32_t version) {
@@ -321,10 +321,10 @@ TEST_F(CoordSystemRecordTest, RecordsReadWithTheirErrorsAndWarnings) {
       {{1, 0, 1, 0, 0, 0, 0, 0, 9, 9}, kStatusLongRecord, 1, 1},  // longer
   };
   for (const Case& c : cases) {
-    CoordSystemSettings spec{-1, -1};
-    EXPECT_EQ(Read(c.bytes, &spec), c.status) << c.bytes.size() << " " << int(c.bytes[0]);
-    EXPECT_EQ(spec.gridForm, c.form);
-    EXPECT_EQ(spec.gridStyle, c.style);
+    CoordSystemSettings systemSettings{-1, -1};
+    EXPECT_EQ(Read(c.bytes, &systemSettings), c.status) << c.bytes.size() << " " << int(c.bytes[0]);
+    EXPECT_EQ(systemSettings.gridForm, c.form);
+    EXPECT_EQ(systemSettings.gridStyle, c.style);
   }
 }
 
@@ -348,9 +348,10 @@ TEST_F(CoordSystemRecordTest, RecordsWriteEightBytesOrTheOlderTwo) {
   EXPECT_EQ(coord::TransferClassData(&c), 5);
 
   // Read back into a new system through its creation record.
-  CoordSystemSettings spec;
-  ASSERT_EQ(Read({2, 0, 1, 0, 0, 0, 0, 0}, &spec), kStatusOk);
-  GObj* copy = MakeRow(*sketch, ConstraintRow::CoordinateSystem, {s.xAxis, s.yAxis}, kShown, &spec);
+  CoordSystemSettings systemSettings;
+  ASSERT_EQ(Read({2, 0, 1, 0, 0, 0, 0, 0}, &systemSettings), kStatusOk);
+  GObj* copy = MakeRow(*sketch, ConstraintRow::CoordinateSystem, {s.xAxis, s.yAxis}, kShown,
+                       &systemSettings);
   EXPECT_EQ(C(copy).gridForm, kGridRectangular);
   EXPECT_EQ(C(copy).gridStyle, kGridDots);
 }
@@ -365,8 +366,8 @@ TEST_F(CoordSystemTest, InitAndStyleSlots) {
 
   // Older documents said "dots" with line style 1.
   s.system->lineStyle = 1;
-  CoordSystemSettings spec{kGridPolar, kGridLines};
-  ASSERT_EQ(coord::Init(*sketch, s.system, &spec), 1);
+  CoordSystemSettings systemSettings{kGridPolar, kGridLines};
+  ASSERT_EQ(coord::Init(*sketch, s.system, &systemSettings), 1);
   EXPECT_EQ(C(s.system).gridForm, kGridPolar);
   EXPECT_EQ(C(s.system).gridStyle, kGridDots);
   EXPECT_EQ(s.system->lineStyle, 2);

@@ -208,11 +208,12 @@ TEST_F(LocusTest, TheDriverWalkStopsAtALocusThatSamplesTheSameDriverOnTheSamePat
   GObj* locus = CreateLocus(*sketch, circle, false, t, p, nullptr);
   ASSERT_NE(locus, nullptr);
   // Something built on the locus does not move with the driver.
-  ObjectBasics spec;
-  spec.row = ToIndex(ConstraintRow::Midpoint);
-  spec.classIndex = ToIndex(ObjectClass::Point);
-  GObj* onLocus = CreateConstrainedObject(*sketch, spec, nullptr, Block(*sketch, {locus, Pt(0, 0)}),
-                                          0, nullptr, true, false, nullptr, false);
+  ObjectBasics basics;
+  basics.row = ToIndex(ConstraintRow::Midpoint);
+  basics.classIndex = ToIndex(ObjectClass::Point);
+  GObj* onLocus =
+      CreateConstrainedObject(*sketch, basics, nullptr, Block(*sketch, {locus, Pt(0, 0)}), 0,
+                              nullptr, true, false, nullptr, false);
   ASSERT_NE(onLocus, nullptr);
 
   const uint32_t stamp = StampLocusDriverDependents(*sketch, p, circle);

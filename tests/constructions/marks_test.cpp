@@ -142,10 +142,10 @@ TEST_F(AngleMarkerTest, LabelSign) {
 }
 
 TEST_F(AngleMarkerTest, ClassDataRecordAndReaders) {
-  AngleMarkerSettings spec{3, 1};
+  AngleMarkerSettings markerSettings{3, 1};
   HeapHandle parents = Block(*sketch, {Pt(150, 100), Pt(100, 100), Pt(100, 150)});
   GObj* m = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::MarkMinorAngle), parents, 0,
-                                     &spec, 0, true, false, nullptr);
+                                     &markerSettings, 0, true, false, nullptr);
   ASSERT_NE(m, nullptr);
   Eval(m);
   EXPECT_EQ(M(m).arcCount, 3);
@@ -215,9 +215,10 @@ TEST_F(AngleMarkerTest, TheMarkerCommandSetsCountFlagsAndTheDefaults) {
 
 class TickMarkTest : public ConstructionFixture {
  protected:
-  GObj* Tick(GObj* path, TickMarkSettings spec, int32_t lineWidth = 1) {
-    GObj* t = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TickMark),
-                                       Block(*sketch, {path}), 0, &spec, 0, true, false, nullptr);
+  GObj* Tick(GObj* path, TickMarkSettings tickSettings, int32_t lineWidth = 1) {
+    GObj* t =
+        CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TickMark), Block(*sketch, {path}),
+                                 0, &tickSettings, 0, true, false, nullptr);
     EXPECT_NE(t, nullptr);
     if (t == nullptr) return nullptr;
     t->lineWidth = lineWidth;

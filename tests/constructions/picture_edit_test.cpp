@@ -59,11 +59,11 @@ class PictureEditTest : public ConstructionFixture {
   Picture* FreeAt(Sketch& in, int32_t w, int32_t h, double left, double top) {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
-    ObjectBasics spec;
-    spec.classIndex = ToIndex(ObjectClass::Picture);
-    spec.genus = ToIndex(Genus::Picture);
+    ObjectBasics basics;
+    basics.classIndex = ToIndex(ObjectClass::Picture);
+    basics.genus = ToIndex(Genus::Picture);
     GObj* obj =
-        CreateConstrainedObject(in, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+        CreateConstrainedObject(in, basics, &init, 0, 0, nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr);
     Picture* p = AsPicture(obj);
     p->imageId = Image(w, h);

@@ -257,11 +257,11 @@ class PointPlottedTest : public ConstructionFixture {
       return true;
     };
     ReplaceClassAccess(access);
-    ObjectBasics spec;
-    spec.classIndex = ToIndex(ObjectClass::CoordSystem);
-    spec.genus = ToIndex(Genus::CoordSystem);
-    system =
-        CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    ObjectBasics basics;
+    basics.classIndex = ToIndex(ObjectClass::CoordSystem);
+    basics.genus = ToIndex(Genus::CoordSystem);
+    system = CreateConstrainedObject(*sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr,
+                                     true);
     ASSERT_NE(system, nullptr);
     system->defined = 1;
   }

@@ -38,10 +38,10 @@ class TickMarkEditTest : public ConstructionFixture {
     ConstructionFixture::TearDown();
   }
 
-  GObj* Tick(TickMarkSettings spec) {
-    GObj* t =
-        CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TickMark),
-                                 Block(*sketch, {segment}), 0, &spec, 0, true, false, nullptr);
+  GObj* Tick(TickMarkSettings tickSettings) {
+    GObj* t = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TickMark),
+                                       Block(*sketch, {segment}), 0, &tickSettings, 0, true, false,
+                                       nullptr);
     EXPECT_NE(t, nullptr);
     if (t != nullptr) Eval(t);
     return t;

@@ -481,12 +481,12 @@ TEST_F(CustomToolTest, JoiningGenusDemands) {
 TEST_F(CustomToolTest, ButtonTargetsTakeTheirGeneraFromTheButtonRow) {
   GObj* s1 = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)});
   GObj* s2 = Build(ConstraintRow::Segment, {Pt(0, 50), Pt(100, 50)});
-  ObjectBasics spec;
-  spec.row = ToIndex(ConstraintRow::ActionButton);
-  spec.classIndex = ToIndex(ObjectClass::ActionButton);
-  spec.genus = 20;
-  GObj* button = CreateConstrainedObject(*sketch, spec, nullptr, Block({s1, s2}), 0, nullptr, true,
-                                         false, nullptr, false);
+  ObjectBasics basics;
+  basics.row = ToIndex(ConstraintRow::ActionButton);
+  basics.classIndex = ToIndex(ObjectClass::ActionButton);
+  basics.genus = 20;
+  GObj* button = CreateConstrainedObject(*sketch, basics, nullptr, Block({s1, s2}), 0, nullptr,
+                                         true, false, nullptr, false);
   ASSERT_NE(button, nullptr);
   button->defined = 1;
   auto givenGenera = [&] {

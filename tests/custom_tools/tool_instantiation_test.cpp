@@ -69,16 +69,16 @@ class ToolInstantiationTest : public ValueFixture {
 
   // y = f(x) of the source notation, free.
   GObj* Function(std::string_view source) {
-    CalculationRequest spec;
-    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &spec)) return nullptr;
+    CalculationRequest request;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &request)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
-    EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
-    spec.kind = kExprYOfX;
-    ObjectBasics objectSpec;
-    objectSpec.row = ToIndex(ConstraintRow::Free);
-    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
-    objectSpec.genus = ToIndex(Genus::ScalarValue);
-    GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
+    EXPECT_TRUE(request.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
+    request.kind = kExprYOfX;
+    ObjectBasics objectBasics;
+    objectBasics.row = ToIndex(ConstraintRow::Free);
+    objectBasics.classIndex = ToIndex(ObjectClass::Calculation);
+    objectBasics.genus = ToIndex(Genus::ScalarValue);
+    GObj* obj = CreateConstrainedObject(*sketch, objectBasics, &request, 0, 0, nullptr, true, false,
                                         nullptr, false);
     if (obj != nullptr) Eval(obj);
     return obj;

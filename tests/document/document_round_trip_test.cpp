@@ -228,11 +228,11 @@ TEST_F(DocumentRoundTripTest, ArcsSectorsAndArcSegmentsComeBack) {
     GObj* onArc = Build(page, ConstraintRow::PointOnPath, {byCentre}, h);
     ASSERT_NE(onArc, nullptr);
     EXPECT_EQ(onArc->defined, 1);
-    ObjectBasics spec;
-    spec.classIndex = ToIndex(ObjectClass::Arc);
-    spec.genus = ToIndex(Genus::Arc);
+    ObjectBasics basics;
+    basics.classIndex = ToIndex(ObjectClass::Arc);
+    basics.genus = ToIndex(Genus::Arc);
     GObj* free =
-        CreateConstrainedObject(page, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+        CreateConstrainedObject(page, basics, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     ASSERT_NE(free, nullptr);
     Arc* k = AsArc(free);
     k->cx = 400;
@@ -658,9 +658,9 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
     ASSERT_NE(mark, nullptr);
     Eval(page, mark);
     GObj* side = Build(page, ConstraintRow::Segment, {p, q});
-    for (const TickMarkSettings& spec :
+    for (const TickMarkSettings& tickSettings :
          {TickMarkSettings{0.5, 3, 0, 1}, TickMarkSettings{0.25, 2, 3, 0}}) {
-      TickMarkSettings copy = spec;
+      TickMarkSettings copy = tickSettings;
       GObj* tick = CreateObjectWithDefaults(page, ToIndex(ConstraintRow::TickMark),
                                             Block(page, {side}), 0, &copy, 0, true, false, nullptr);
       ASSERT_NE(tick, nullptr);
@@ -718,9 +718,9 @@ TEST_F(DocumentRoundTripTest, AxesComeBackWithTheirFlagsAndOlderFilesDropTheTrig
     GObj* origin = Pt(page, 100, 300);
     auto axis = [&](int32_t row, std::initializer_list<GObj*> parents, int32_t horizontal,
                     int32_t trig) {
-      AxisSettings spec{horizontal, trig};
-      GObj* obj = CreateObjectWithDefaults(page, row, Block(page, parents), 0, &spec, 0, true,
-                                           false, nullptr);
+      AxisSettings axisSettings{horizontal, trig};
+      GObj* obj = CreateObjectWithDefaults(page, row, Block(page, parents), 0, &axisSettings, 0,
+                                           true, false, nullptr);
       ASSERT_NE(obj, nullptr);
       Eval(page, obj);
       ASSERT_EQ(obj->defined, 1);

@@ -38,11 +38,11 @@ class PictureRecordTest : public DocumentFixture {
   Picture* FreePicture(int32_t w, int32_t h, uint32_t argb, double x = 10, double y = 20) {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
-    ObjectBasics spec;
-    spec.classIndex = ToIndex(ObjectClass::Picture);
-    spec.genus = ToIndex(Genus::Picture);
+    ObjectBasics basics;
+    basics.classIndex = ToIndex(ObjectClass::Picture);
+    basics.genus = ToIndex(Genus::Picture);
     GObj* obj =
-        CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+        CreateConstrainedObject(*sketch, basics, &init, 0, 0, nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr);
     Picture* p = AsPicture(obj);
     p->imageId = PictureStore::Intern(FakePictureImages::Solid(w, h, argb), false);

@@ -241,18 +241,18 @@ TEST_F(BatchTest, NewTextObjectsStackInAColumnAndWrapToTheNextOne) {
   ScreenPoint p = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Caption));
   EXPECT_EQ(p.x, 110);
   EXPECT_EQ(p.y, 55);
-  ObjectBasics spec;
-  spec.classIndex = ToIndex(ObjectClass::Caption);
-  spec.genus = ToIndex(Genus::Caption);
+  ObjectBasics basics;
+  basics.classIndex = ToIndex(ObjectClass::Caption);
+  basics.genus = ToIndex(Genus::Caption);
   GObj* first =
-      CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+      CreateConstrainedObject(*sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   first->defined = 1;
   first->screenRect = ShortRect{110, 55, 170, 70};
   p = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Caption));
   EXPECT_EQ(p.x, 110);
   EXPECT_EQ(p.y, 71);  // one pixel below
   GObj* second =
-      CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+      CreateConstrainedObject(*sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   second->defined = 1;
   second->screenRect = ShortRect{110, 71, 170, 86};
   p = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Caption));

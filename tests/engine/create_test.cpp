@@ -166,13 +166,13 @@ TEST_F(CreateTest, OfTwoIdenticalObjectsTheFirstParentsOrderDecides) {
   GObj* hub = FreePoint();
   for (int i = 0; i < 10; ++i) Make(ConstraintRow::CircleCenterPoint, {hub, FreePoint(i, 2)});
   GObj* p = FreePoint(3, 3);
-  ObjectBasics spec;
-  spec.row = ToIndex(ConstraintRow::CircleCenterPoint);
-  spec.classIndex = ToIndex(ObjectClass::Circle);
-  GObj* first = CreateConstrainedObject(*sketch, spec, nullptr, Block({hub, p}), 0, nullptr, true,
+  ObjectBasics basics;
+  basics.row = ToIndex(ConstraintRow::CircleCenterPoint);
+  basics.classIndex = ToIndex(ObjectClass::Circle);
+  GObj* first = CreateConstrainedObject(*sketch, basics, nullptr, Block({hub, p}), 0, nullptr, true,
                                         false, nullptr, false);
-  GObj* second = CreateConstrainedObject(*sketch, spec, nullptr, Block({hub, p}), 0, nullptr, true,
-                                         false, nullptr, false);
+  GObj* second = CreateConstrainedObject(*sketch, basics, nullptr, Block({hub, p}), 0, nullptr,
+                                         true, false, nullptr, false);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   ASSERT_NE(first, second);
@@ -364,10 +364,10 @@ TEST_F(CreateTest, ASketchBesideTheCurrentOneCreatesReusesAndDestroysOnItsOwn) {
 
 TEST_F(CreateTest, InvalidRowFailsAndFreesItsHandles) {
   GObj* a = FreePoint();
-  ObjectBasics spec;
-  spec.row = 200;
+  ObjectBasics basics;
+  basics.row = 200;
   const uint32_t freeBefore = sketch->heap.FreeListHead();
-  EXPECT_EQ(CreateConstrainedObject(*sketch, spec, nullptr, Block({a}), 0, nullptr, true, false,
+  EXPECT_EQ(CreateConstrainedObject(*sketch, basics, nullptr, Block({a}), 0, nullptr, true, false,
                                     nullptr, true),
             nullptr);
   EXPECT_EQ(sketch->heap.FreeListHead(), freeBefore);

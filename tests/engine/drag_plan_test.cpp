@@ -217,11 +217,11 @@ TEST_F(DragPlanTest, ACalculationMovedWithAPeggedTextPullsInNoMeasurement) {
 }
 
 TEST_F(DragPlanTest, AParameterMovesAloneAndItsDependentsAreNotReached) {
-  ObjectBasics spec;
-  spec.row = ToIndex(ConstraintRow::Free);
-  spec.classIndex = ToIndex(ObjectClass::Calculation);
-  GObj* param = Named("param", CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true,
-                                                       false, nullptr, true));
+  ObjectBasics basics;
+  basics.row = ToIndex(ConstraintRow::Free);
+  basics.classIndex = ToIndex(ObjectClass::Calculation);
+  GObj* param = Named("param", CreateConstrainedObject(*sketch, basics, nullptr, 0, 0, nullptr,
+                                                       true, false, nullptr, true));
   ASSERT_NE(param, nullptr);
   Named("uses", Make(ConstraintRow::Calculation, {param}));
   ASSERT_TRUE(Plan(kDragTranslate, Chain({param})));

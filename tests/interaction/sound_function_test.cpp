@@ -73,16 +73,16 @@ class SoundFunctionTest : public ValueFixture {
     ValueFixture::TearDown();
   }
   GObj* Function(std::string_view source) {
-    CalculationRequest spec;
-    if (!ValueDisplaySettings::Init(sketch, kMeasureCalculation, &spec)) return nullptr;
+    CalculationRequest request;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureCalculation, &request)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
-    EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
-    spec.kind = kExprYOfX;
-    ObjectBasics objectSpec;
-    objectSpec.row = ToIndex(ConstraintRow::Function);
-    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
-    objectSpec.genus = ToIndex(Genus::ScalarValue);
-    GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
+    EXPECT_TRUE(request.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
+    request.kind = kExprYOfX;
+    ObjectBasics objectBasics;
+    objectBasics.row = ToIndex(ConstraintRow::Function);
+    objectBasics.classIndex = ToIndex(ObjectClass::Calculation);
+    objectBasics.genus = ToIndex(Genus::ScalarValue);
+    GObj* obj = CreateConstrainedObject(*sketch, objectBasics, &request, 0, 0, nullptr, true, false,
                                         nullptr, false);
     EXPECT_NE(obj, nullptr) << source;
     if (obj != nullptr) Eval(obj);

@@ -68,9 +68,9 @@ class AxisDrawingTest : public testing::SketchScene {
     HeapHandle block = 0;
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(origin->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
-    AxisSettings spec{horizontal ? 1 : 0, 0};
-    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis), block, 0, &spec, 0,
-                                         true, false, nullptr);
+    AxisSettings axisSettings{horizontal ? 1 : 0, 0};
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis), block, 0,
+                                         &axisSettings, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;
     obj->lineStyle = 2;
@@ -240,9 +240,9 @@ TEST_F(AxisDrawingTest, AxesOfAPolarSystemOnlyLabelAbsoluteValues) {
   HeapHandle block = 0;
   sketch->heap.AppendPointer(&block, static_cast<uint32_t>(x->self));
   sketch->heap.AppendPointer(&block, static_cast<uint32_t>(y->self));
-  CoordSystemSettings spec{kGridPolar, kGridLines};
+  CoordSystemSettings systemSettings{kGridPolar, kGridLines};
   GObj* system = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::CoordinateSystem), block,
-                                          0, &spec, 0, true, false, nullptr);
+                                          0, &systemSettings, 0, true, false, nullptr);
   ASSERT_NE(system, nullptr);
   GObj::SetHiddenState(*sketch, system, 1, false);
   RecomputeAll(*sketch);

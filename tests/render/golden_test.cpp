@@ -169,10 +169,10 @@ TEST_F(Golden, TickMarksAndAngleMarkers) {
   GObj* base = Make(ConstraintRow::Segment, {v, right}, kGoldenBlack);
   GObj* side = Make(ConstraintRow::Segment, {v, up}, kGoldenBlack);
   GObj* diagonal = Make(ConstraintRow::Segment, {up, slant}, kGoldenBlack);
-  const TickMarkSettings specs[] = {{0.3, 2, 0, 1}, {0.7, 3, 3, 1}};
-  for (const TickMarkSettings& spec : specs) {
+  const TickMarkSettings tickSettingsList[] = {{0.3, 2, 0, 1}, {0.7, 3, 3, 1}};
+  for (const TickMarkSettings& tickSettings : tickSettingsList) {
     GObj* t = Make(ConstraintRow::TickMark, {base}, kGoldenBlack);
-    AsTickMark(t)->data = spec;
+    AsTickMark(t)->data = tickSettings;
   }
   GObj* open = Make(ConstraintRow::TickMark, {side}, kGoldenBlue);
   AsTickMark(open)->data = TickMarkSettings{0.5, 2, 1, 0};

@@ -248,9 +248,9 @@ class CoordSystemDrawingTest : public testing::SketchScene {
     HeapHandle block = 0;
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(origin->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
-    AxisSettings spec{horizontal ? 1 : 0, 0};
-    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis), block, 0, &spec, 0,
-                                         true, false, nullptr);
+    AxisSettings axisSettings{horizontal ? 1 : 0, 0};
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis), block, 0,
+                                         &axisSettings, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     return obj;
   }
@@ -263,9 +263,9 @@ class CoordSystemDrawingTest : public testing::SketchScene {
     HeapHandle block = 0;
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(x->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(y->self));
-    CoordSystemSettings spec{form, style};
+    CoordSystemSettings systemSettings{form, style};
     GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::CoordinateSystem), block,
-                                         0, &spec, 0, true, false, nullptr);
+                                         0, &systemSettings, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     obj->color = Rgb(0, 0, 0);
     for (GObj* hide : {origin, right, up, x, y}) GObj::SetHiddenState(*sketch, hide, 1, false);

@@ -167,11 +167,11 @@ TEST_F(PictureScaledTest, OutputDrawingMovesThePictureAndPutsItBack) {
     g_seen = {AsPicture(obj)->placement, AsPicture(obj)->corners[2], obj->screenRect};
   };
   PictureInitData init{20, 10, 20, 10};
-  ObjectBasics spec;
-  spec.classIndex = ToIndex(ObjectClass::Picture);
-  spec.genus = ToIndex(Genus::Picture);
+  ObjectBasics basics;
+  basics.classIndex = ToIndex(ObjectClass::Picture);
+  basics.genus = ToIndex(Genus::Picture);
   GObj* obj =
-      CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+      CreateConstrainedObject(*sketch, basics, &init, 0, 0, nullptr, true, false, nullptr, false);
   ASSERT_NE(obj, nullptr);
   Picture* p = AsPicture(obj);
   Picture::SetPlacementFromRect(30, 40, 50, 50, p);

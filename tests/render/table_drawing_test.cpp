@@ -77,12 +77,12 @@ class TableDrawingTest : public testing::SketchScene {
   // header row and `entries` rows, every cell holding a text of the given
   // length.
   Table* MakeTable(int32_t entries, int32_t row, int32_t length) {
-    ObjectBasics spec;
-    spec.row = row;
-    spec.classIndex = ToIndex(ObjectClass::Table);
-    spec.color = 0x0000FF;  // red
-    GObj* obj =
-        CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    ObjectBasics basics;
+    basics.row = row;
+    basics.classIndex = ToIndex(ObjectClass::Table);
+    basics.color = 0x0000FF;  // red
+    GObj* obj = CreateConstrainedObject(*sketch, basics, nullptr, 0, 0, nullptr, true, false,
+                                        nullptr, true);
     EXPECT_NE(obj, nullptr);
     // Made without the values it shows, the table came out on the free
     // row; it stands for a table of its row.

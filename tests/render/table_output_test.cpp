@@ -60,12 +60,12 @@ class TableOutputTest : public testing::SketchScene {
   // A red table at (20, 30) of one column 40 wide and two rows 16 high,
   // without texts.
   Table* MakeTable() {
-    ObjectBasics spec;
-    spec.row = 105;
-    spec.classIndex = ToIndex(ObjectClass::Table);
-    spec.color = 0x0000FF;
-    GObj* obj =
-        CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    ObjectBasics basics;
+    basics.row = 105;
+    basics.classIndex = ToIndex(ObjectClass::Table);
+    basics.color = 0x0000FF;
+    GObj* obj = CreateConstrainedObject(*sketch, basics, nullptr, 0, 0, nullptr, true, false,
+                                        nullptr, true);
     EXPECT_NE(obj, nullptr);
     table = AsTable(obj);
     cells.assign(3 * 2, TableCell{nullptr, 0});

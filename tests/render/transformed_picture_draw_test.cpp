@@ -34,11 +34,11 @@ class TransformedPictureDrawing : public testing::SketchScene {
   // a half-transparent blue one (30, 10)..(50, 30).
   GObj* TwoCells() {
     PictureInitData init{2, 1, 2, 1};
-    ObjectBasics spec;
-    spec.classIndex = ToIndex(ObjectClass::Picture);
-    spec.genus = ToIndex(Genus::Picture);
+    ObjectBasics basics;
+    basics.classIndex = ToIndex(ObjectClass::Picture);
+    basics.genus = ToIndex(Genus::Picture);
     GObj* picture =
-        CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+        CreateConstrainedObject(*sketch, basics, &init, 0, 0, nullptr, true, false, nullptr, false);
     picture->defined = 1;
     GObj* driver = FreePoint(0, 0);
     LocusBlock block;

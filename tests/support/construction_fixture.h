@@ -101,12 +101,12 @@ class ConstructionFixture : public fakes::EngineFixture {
 
   // A value object (a free calculation) whose value the test reader serves.
   GObj* Value(double v) {
-    ObjectBasics spec;
-    spec.row = ToIndex(ConstraintRow::Free);
-    spec.classIndex = ToIndex(ObjectClass::Calculation);
-    spec.genus = 43;
-    GObj* obj =
-        CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    ObjectBasics basics;
+    basics.row = ToIndex(ConstraintRow::Free);
+    basics.classIndex = ToIndex(ObjectClass::Calculation);
+    basics.genus = 43;
+    GObj* obj = CreateConstrainedObject(*sketch, basics, nullptr, 0, 0, nullptr, true, false,
+                                        nullptr, true);
     EXPECT_NE(obj, nullptr);
     obj->defined = 1;
     Values()[obj] = v;

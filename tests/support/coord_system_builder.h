@@ -57,14 +57,14 @@ inline GObj* MakeRow(Sketch& sketch, ConstraintRow row, std::initializer_list<GO
 
 inline GObj* MakeAxisOf(Sketch& sketch, ConstraintRow row, std::initializer_list<GObj*> parents,
                         bool horizontal) {
-  AxisSettings spec{horizontal ? 1 : 0, 0};
-  return MakeRow(sketch, row, parents, kShown, &spec);
+  AxisSettings axisSettings{horizontal ? 1 : 0, 0};
+  return MakeRow(sketch, row, parents, kShown, &axisSettings);
 }
 
 inline GObj* MakeSystemOf(Sketch& sketch, GObj* first, GObj* second, int32_t form,
                           int32_t style = kGridLines) {
-  CoordSystemSettings spec{form, style};
-  return MakeRow(sketch, ConstraintRow::CoordinateSystem, {first, second}, kShown, &spec);
+  CoordSystemSettings systemSettings{form, style};
+  return MakeRow(sketch, ConstraintRow::CoordinateSystem, {first, second}, kShown, &systemSettings);
 }
 
 // Origin and unit points: x unit of row UnitPointX; y unit of row

@@ -8,12 +8,12 @@
 namespace vel::fakes {
 
 GObj* CreateFreeObject(Sketch& sketch, int32_t classIndex, int32_t genus) {
-  ObjectBasics spec;
-  spec.row = ToIndex(ConstraintRow::Free);
-  spec.classIndex = classIndex;
-  spec.genus = genus;
+  ObjectBasics basics;
+  basics.row = ToIndex(ConstraintRow::Free);
+  basics.classIndex = classIndex;
+  basics.genus = genus;
   GObj* obj =
-      CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+      CreateConstrainedObject(sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   if (obj != nullptr) obj->defined = 1;
   return obj;
 }

@@ -37,11 +37,11 @@ class AxisTextTest : public testing::ValueFixture {
     ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
   }
   GObj* NewAxis(bool horizontal, double unit) {
-    AxisSettings spec{horizontal ? 1 : 0, 0};
+    AxisSettings axisSettings{horizontal ? 1 : 0, 0};
     GObj* unitPoint = horizontal ? Pt(100 + unit, 300) : Pt(100, 300 - unit);
     GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis),
-                                         Block({Pt(100, 300), unitPoint}), 0, &spec, 0, true, false,
-                                         nullptr);
+                                         Block({Pt(100, 300), unitPoint}), 0, &axisSettings, 0,
+                                         true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     if (obj != nullptr) Eval(obj);
     return obj;

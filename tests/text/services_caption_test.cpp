@@ -338,11 +338,11 @@ TEST_F(CaptionTest, APictureReferenceShowsThePictureInlineOrItsName) {
   PictureImage* image = PictureFromOpaquePixels(40, 20, red.data(), 40);
   ASSERT_NE(image, nullptr);
   PictureInitData init{40, 20, 40, 20};
-  ObjectBasics spec;
-  spec.classIndex = ToIndex(ObjectClass::Picture);
-  spec.genus = ToIndex(Genus::Picture);
+  ObjectBasics basics;
+  basics.classIndex = ToIndex(ObjectClass::Picture);
+  basics.genus = ToIndex(Genus::Picture);
   GObj* picture =
-      CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+      CreateConstrainedObject(*sketch, basics, &init, 0, 0, nullptr, true, false, nullptr, false);
   ASSERT_NE(picture, nullptr);
   AsPicture(picture)->imageId = PictureStore::Intern({image, 40, 20}, false);
   Picture::SetPlacementFromRect(0, 0, 40, 20, AsPicture(picture));

@@ -335,11 +335,11 @@ TEST_F(AnalyticTextTest, TheTextRecordIsTakenOverOrReleased) {
   CaptionTextRecord record;
   record.root = reinterpret_cast<TextNode*>(text.Run(nullptr, u"given"));
   record.style.size = 14;
-  ObjectBasics spec;
-  spec.classIndex = ToIndex(ObjectClass::Caption);
-  spec.genus = ToIndex(Genus::Caption);
+  ObjectBasics basics;
+  basics.classIndex = ToIndex(ObjectClass::Caption);
+  basics.genus = ToIndex(Genus::Caption);
   GObj* caption =
-      CreateConstrainedObject(*sketch, spec, &record, 0, 0, nullptr, true, false, nullptr, false);
+      CreateConstrainedObject(*sketch, basics, &record, 0, 0, nullptr, true, false, nullptr, false);
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(record.root, nullptr) << "the object owns it";
   EXPECT_EQ(testing::Utf8(LabelText::Text(Root(caption))), "given");

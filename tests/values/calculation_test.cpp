@@ -117,12 +117,12 @@ TEST_F(CalculationTest, ParseErrorsFailCreationWithoutLeaks) {
 // Only auxiliary (engine-hidden) calculations are shared.
 TEST_F(CalculationTest, IdenticalAuxiliaryExpressionsAreReused) {
   GObj* d = Distance(3, 4);
-  CalculationRequest spec;
-  ASSERT_TRUE(ValueDisplaySettings::Init(sketch, kMeasureCalculation, &spec));
+  CalculationRequest request;
+  ASSERT_TRUE(ValueDisplaySettings::Init(sketch, kMeasureCalculation, &request));
   const std::vector<uint16_t> tokens = testing_support::Tokens("$0 * 2");
-  ASSERT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
+  ASSERT_TRUE(request.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
   GObj* first = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Calculation),
-                                         Block(*sketch, {d}), 2, &spec, 0, true, false, nullptr);
+                                         Block(*sketch, {d}), 2, &request, 0, true, false, nullptr);
   ASSERT_NE(first, nullptr);
   CalculationRequest again;
   ASSERT_TRUE(ValueDisplaySettings::Init(sketch, kMeasureCalculation, &again));
@@ -246,20 +246,20 @@ TEST_F(CalculationTest, ClassDataRoundTripRecreatesTheParameter) {
   write.destination.size = static_cast<int32_t>(bytes.size());
   ASSERT_EQ(Calculation::TransferClassData(&write), 0);
 
-  CalculationRequest spec;
+  CalculationRequest request;
   TransferContext read(*sketch);
   read.source.kind = kEndpointFile;
   read.source.position = bytes.data();
   read.source.size = static_cast<int32_t>(bytes.size());
   read.destination.kind = kEndpointCreation;
-  read.destination.position = reinterpret_cast<uint8_t*>(&spec);
+  read.destination.position = reinterpret_cast<uint8_t*>(&request);
   ASSERT_EQ(Calculation::TransferClassData(&read), 0);
-  EXPECT_EQ(spec.kind, kExprCalculation);
-  EXPECT_EQ(spec.flags, kCalcNoNotation | kCalcEditableInPlace);
-  EXPECT_EQ(spec.motion.rangeMin, -3.0);
-  ObjectBasics objectSpec;
-  objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
-  GObj* copy = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
+  EXPECT_EQ(request.kind, kExprCalculation);
+  EXPECT_EQ(request.flags, kCalcNoNotation | kCalcEditableInPlace);
+  EXPECT_EQ(request.motion.rangeMin, -3.0);
+  ObjectBasics objectBasics;
+  objectBasics.classIndex = ToIndex(ObjectClass::Calculation);
+  GObj* copy = CreateConstrainedObject(*sketch, objectBasics, &request, 0, 0, nullptr, true, false,
                                        nullptr, false);
   ASSERT_NE(copy, nullptr);
   Eval(copy);

@@ -79,21 +79,21 @@ class DerivativeTest : public ValueFixture {
 
   // y = f(x) of the source notation on the parents ($0 / @0( the first).
   GObj* Function(std::string_view source, std::vector<GObj*> parents = {}) {
-    CalculationRequest spec;
-    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &spec)) return nullptr;
+    CalculationRequest request;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &request)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     if (!tokens.empty()) {
-      EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
+      EXPECT_TRUE(request.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     }
-    spec.kind = kExprYOfX;
-    ObjectBasics objectSpec;
-    objectSpec.row = parents.empty() ? ToIndex(ConstraintRow::Free) : 85;
-    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
-    objectSpec.genus = ToIndex(Genus::ScalarValue);
+    request.kind = kExprYOfX;
+    ObjectBasics objectBasics;
+    objectBasics.row = parents.empty() ? ToIndex(ConstraintRow::Free) : 85;
+    objectBasics.classIndex = ToIndex(ObjectClass::Calculation);
+    objectBasics.genus = ToIndex(Genus::ScalarValue);
     HeapHandle list = 0;
     for (GObj* p : parents) sketch->heap.AppendPointer(&list, static_cast<uint32_t>(p->self));
-    GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, list, 0, nullptr, true, false,
-                                        nullptr, false);
+    GObj* obj = CreateConstrainedObject(*sketch, objectBasics, &request, list, 0, nullptr, true,
+                                        false, nullptr, false);
     if (obj != nullptr) Eval(obj);
     return obj;
   }

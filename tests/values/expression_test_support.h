@@ -241,9 +241,9 @@ class ExpressionFixture : public fakes::EngineFixture {
 
   // An unlinked object of the sketch to stand for a referenced value.
   GObj* Object() {
-    ObjectBasics spec;
-    spec.classIndex = ToIndex(ObjectClass::Point);
-    return GObj::Alloc(*sketch, ToIndex(ObjectClass::Point), spec);
+    ObjectBasics basics;
+    basics.classIndex = ToIndex(ObjectClass::Point);
+    return GObj::Alloc(*sketch, ToIndex(ObjectClass::Point), basics);
   }
 
   // Parses in building mode against a parent list; code and position out.

@@ -12,17 +12,17 @@ class FunctionTextTest : public ValueFixture {
  protected:
   GObj* Function(std::string_view source, std::initializer_list<GObj*> parents, int32_t kind,
                  uint16_t flags = 0) {
-    CalculationRequest spec;
-    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &spec)) return nullptr;
+    CalculationRequest request;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &request)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
-    EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
-    spec.kind = kind;
-    spec.flags = flags;
-    ObjectBasics objectSpec;
-    objectSpec.row = parents.size() == 0 ? ToIndex(ConstraintRow::Free) : 85;
-    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
-    objectSpec.genus = ToIndex(Genus::ScalarValue);
-    GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec,
+    EXPECT_TRUE(request.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
+    request.kind = kind;
+    request.flags = flags;
+    ObjectBasics objectBasics;
+    objectBasics.row = parents.size() == 0 ? ToIndex(ConstraintRow::Free) : 85;
+    objectBasics.classIndex = ToIndex(ObjectClass::Calculation);
+    objectBasics.genus = ToIndex(Genus::ScalarValue);
+    GObj* obj = CreateConstrainedObject(*sketch, objectBasics, &request,
                                         parents.size() ? Block(*sketch, parents) : 0, 0, nullptr,
                                         true, false, nullptr, false);
     if (obj != nullptr) Eval(obj);

@@ -89,11 +89,11 @@ class LocusFixture : public ValueFixture {
   // A locus of the row on its parents block, evaluated.
   Locus* MakeLocus(ConstraintRow row, std::initializer_list<GObj*> parents, const LocusSetup& setup,
                    int32_t genus = ToIndex(Genus::Locus)) {
-    ObjectBasics spec;
-    spec.row = ToIndex(row);
-    spec.classIndex = ToIndex(ObjectClass::Locus);
-    spec.genus = genus;
-    GObj* obj = CreateConstrainedObject(*sketch, spec, nullptr, Block(parents), 0, nullptr, true,
+    ObjectBasics basics;
+    basics.row = ToIndex(row);
+    basics.classIndex = ToIndex(ObjectClass::Locus);
+    basics.genus = genus;
+    GObj* obj = CreateConstrainedObject(*sketch, basics, nullptr, Block(parents), 0, nullptr, true,
                                         false, nullptr, false);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;
@@ -119,18 +119,18 @@ class LocusFixture : public ValueFixture {
   // The same in another sketch.
   static GObj* Function(Sketch& in, std::string_view source, int32_t kind = kExprYOfX,
                         std::initializer_list<GObj*> parents = {}) {
-    CalculationRequest spec;
-    if (!ValueDisplaySettings::Init(&in, kMeasureCalculation, &spec)) return nullptr;
+    CalculationRequest request;
+    if (!ValueDisplaySettings::Init(&in, kMeasureCalculation, &request)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
-    EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
-    spec.kind = kind;
-    ObjectBasics objectSpec;
-    objectSpec.row = ToIndex(ConstraintRow::Function);
-    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
-    objectSpec.genus = ToIndex(Genus::ScalarValue);
+    EXPECT_TRUE(request.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
+    request.kind = kind;
+    ObjectBasics objectBasics;
+    objectBasics.row = ToIndex(ConstraintRow::Function);
+    objectBasics.classIndex = ToIndex(ObjectClass::Calculation);
+    objectBasics.genus = ToIndex(Genus::ScalarValue);
     GObj* obj =
-        CreateConstrainedObject(in, objectSpec, &spec, parents.size() ? Block(in, parents) : 0, 0,
-                                nullptr, true, false, nullptr, false);
+        CreateConstrainedObject(in, objectBasics, &request, parents.size() ? Block(in, parents) : 0,
+                                0, nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr) << source;
     if (obj != nullptr) Eval(in, obj);
     return obj;
@@ -150,11 +150,11 @@ class LocusFixture : public ValueFixture {
     setup.max = max;
     setup.count = count;
     setup.mode = mode;
-    ObjectBasics spec;
-    spec.row = ToIndex(row);
-    spec.classIndex = ToIndex(ObjectClass::Locus);
-    spec.genus = row == ConstraintRow::FunctionPlot ? ToIndex(Genus::FunctionPlot) : 76;
-    GObj* obj = CreateConstrainedObject(in, spec, nullptr, Block(in, parents), 0, nullptr, true,
+    ObjectBasics basics;
+    basics.row = ToIndex(row);
+    basics.classIndex = ToIndex(ObjectClass::Locus);
+    basics.genus = row == ConstraintRow::FunctionPlot ? ToIndex(Genus::FunctionPlot) : 76;
+    GObj* obj = CreateConstrainedObject(in, basics, nullptr, Block(in, parents), 0, nullptr, true,
                                         false, nullptr, false);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;

@@ -195,11 +195,11 @@ class MeasurementReaderTest : public MeasurementTest {
     return a;
   }
   GObj* Stand(ObjectClass objectClass, int32_t genus = 0) {
-    ObjectBasics spec;
-    spec.classIndex = ToIndex(objectClass);
-    spec.genus = genus;
-    GObj* obj =
-        CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    ObjectBasics basics;
+    basics.classIndex = ToIndex(objectClass);
+    basics.genus = genus;
+    GObj* obj = CreateConstrainedObject(*sketch, basics, nullptr, 0, 0, nullptr, true, false,
+                                        nullptr, true);
     obj->defined = 1;
     return obj;
   }
@@ -269,10 +269,10 @@ TEST_F(MeasurementReaderTest, MarkedAngleIsTheNegatedMarkerAngle) {
 }
 
 TEST_F(MeasurementTest, WithoutReadersTheLaterClassesAreUndefinedNotCrashing) {
-  ObjectBasics spec;
-  spec.classIndex = ToIndex(ObjectClass::Polygon);
+  ObjectBasics basics;
+  basics.classIndex = ToIndex(ObjectClass::Polygon);
   GObj* polygon =
-      CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+      CreateConstrainedObject(*sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   polygon->defined = 1;
   EXPECT_FALSE(Defined(Measure(ConstraintRow::MeasureArea, {polygon})));
   EXPECT_FALSE(Defined(Measure(ConstraintRow::MeasurePerimeter, {polygon})));

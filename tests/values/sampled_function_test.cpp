@@ -144,16 +144,16 @@ class HeightFunctionTest : public ValueFixture {
     picture = Pt(5, 5);
   }
   GObj* HeightFunction() {
-    CalculationRequest spec;
-    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &spec)) return nullptr;
-    spec.kind = kExprYOfX;
-    ObjectBasics objectSpec;
-    objectSpec.row = ToIndex(ConstraintRow::HeightFunction);
-    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
-    objectSpec.genus = 60;
-    GObj* f =
-        CreateConstrainedObject(*sketch, objectSpec, &spec, Block(*sketch, {picture, built.system}),
-                                0, nullptr, true, false, nullptr, false);
+    CalculationRequest request;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &request)) return nullptr;
+    request.kind = kExprYOfX;
+    ObjectBasics objectBasics;
+    objectBasics.row = ToIndex(ConstraintRow::HeightFunction);
+    objectBasics.classIndex = ToIndex(ObjectClass::Calculation);
+    objectBasics.genus = 60;
+    GObj* f = CreateConstrainedObject(*sketch, objectBasics, &request,
+                                      Block(*sketch, {picture, built.system}), 0, nullptr, true,
+                                      false, nullptr, false);
     if (f != nullptr) Eval(f);
     return f;
   }

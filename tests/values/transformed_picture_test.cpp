@@ -68,11 +68,11 @@ class TransformedPictureTest : public LocusFixture {
         PictureStore::Intern(PictureEntry{reinterpret_cast<PictureImage*>(f), w, h}, true);
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
-    ObjectBasics spec;
-    spec.classIndex = ToIndex(ObjectClass::Picture);
-    spec.genus = ToIndex(Genus::Picture);
+    ObjectBasics basics;
+    basics.classIndex = ToIndex(ObjectClass::Picture);
+    basics.genus = ToIndex(Genus::Picture);
     GObj* obj =
-        CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+        CreateConstrainedObject(*sketch, basics, &init, 0, 0, nullptr, true, false, nullptr, false);
     Picture* p = AsPicture(obj);
     p->imageId = id;
     p->placement = Affine2D{scale, 0, 0, 0, scale, 0};

@@ -380,18 +380,18 @@ class ValueFixture : public ConstructionFixture {
   static GObj* Calc(Sketch& in, std::string_view source, std::initializer_list<GObj*> parents,
                     int32_t kind = kExprCalculation,
                     int32_t row = ToIndex(ConstraintRow::Calculation)) {
-    CalculationRequest spec;
-    if (!ValueDisplaySettings::Init(&in, kMeasureCalculation, &spec)) return nullptr;
+    CalculationRequest request;
+    if (!ValueDisplaySettings::Init(&in, kMeasureCalculation, &request)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
-    EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
-    spec.kind = kind;
-    ObjectBasics objectSpec;
-    objectSpec.row = parents.size() == 0 ? ToIndex(ConstraintRow::Free) : row;
-    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
-    objectSpec.genus = ToIndex(Genus::ScalarValue);
+    EXPECT_TRUE(request.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
+    request.kind = kind;
+    ObjectBasics objectBasics;
+    objectBasics.row = parents.size() == 0 ? ToIndex(ConstraintRow::Free) : row;
+    objectBasics.classIndex = ToIndex(ObjectClass::Calculation);
+    objectBasics.genus = ToIndex(Genus::ScalarValue);
     GObj* obj =
-        CreateConstrainedObject(in, objectSpec, &spec, parents.size() ? Block(in, parents) : 0, 0,
-                                nullptr, true, false, nullptr, false);
+        CreateConstrainedObject(in, objectBasics, &request, parents.size() ? Block(in, parents) : 0,
+                                0, nullptr, true, false, nullptr, false);
     if (obj != nullptr) Eval(in, obj);
     return obj;
   }

@@ -158,14 +158,15 @@ class ValueTextRecordTest : public ValueTextTest {
     EXPECT_EQ(Measurement::TransferClassData(&write), 0);
     return bytes;
   }
-  Status Read(std::vector<uint8_t>& bytes, ValueDisplaySettings* spec, uint32_t version = 0) {
+  Status Read(std::vector<uint8_t>& bytes, ValueDisplaySettings* displaySettings,
+              uint32_t version = 0) {
     TransferContext read(*sketch);
     read.source.kind = kEndpointFile;
     read.source.callerWord = version;
     read.source.position = bytes.data();
     read.source.size = static_cast<int32_t>(bytes.size());
     read.destination.kind = kEndpointCreation;
-    read.destination.position = reinterpret_cast<uint8_t*>(spec);
+    read.destination.position = reinterpret_cast<uint8_t*>(displaySettings);
     return Measurement::TransferClassData(&read);
   }
 };
@@ -177,14 +178,14 @@ TEST_F(ValueTextRecordTest, RoundTripKeepsModePrecisionAndCustomName) {
   AsValueObject(d)->customName = T(text.Run(nullptr, u"边长"));
   std::vector<uint8_t> bytes = Write(d);
   ASSERT_EQ(bytes.size() % 4, 0u);
-  ValueDisplaySettings spec;
-  EXPECT_EQ(Read(bytes, &spec), 0);
-  EXPECT_EQ(spec.displayMode, kDisplayCustomName);
-  EXPECT_EQ(spec.precision, 4);
-  EXPECT_EQ(LabelText::Text(spec.customName), u"边长");
-  ASSERT_NE(spec.labelNode, nullptr);
-  EXPECT_NE(spec.labelNode, spec.customName);
-  ValueDisplaySettings::Release(&spec);
+  ValueDisplaySettings displaySettings;
+  EXPECT_EQ(Read(bytes, &displaySettings), 0);
+  EXPECT_EQ(displaySettings.displayMode, kDisplayCustomName);
+  EXPECT_EQ(displaySettings.precision, 4);
+  EXPECT_EQ(LabelText::Text(displaySettings.customName), u"边长");
+  ASSERT_NE(displaySettings.labelNode, nullptr);
+  EXPECT_NE(displaySettings.labelNode, displaySettings.customName);
+  ValueDisplaySettings::Release(&displaySettings);
 
   // The computed label itself is never stored.
   ValueObject::SetDisplayMode(*sketch, d, kDisplayDescription);
@@ -199,16 +200,16 @@ TEST_F(ValueTextRecordTest, ReadingClampsModeAndPrecisionAndRejectsShortRecords)
   std::vector<uint8_t> bytes = Write(d);
   bytes[4 + 2] = 9;  // display mode
   bytes[4 + 4] = 7;  // precision
-  ValueDisplaySettings spec;
-  EXPECT_EQ(Read(bytes, &spec), 0);
-  EXPECT_EQ(spec.displayMode, kDisplayLabel);
-  EXPECT_EQ(spec.precision, 5);
-  ValueDisplaySettings::Release(&spec);
+  ValueDisplaySettings displaySettings;
+  EXPECT_EQ(Read(bytes, &displaySettings), 0);
+  EXPECT_EQ(displaySettings.displayMode, kDisplayLabel);
+  EXPECT_EQ(displaySettings.precision, 5);
+  ValueDisplaySettings::Release(&displaySettings);
   std::vector<uint8_t> shortRecord(bytes.begin(), bytes.begin() + 6);
-  EXPECT_EQ(Read(shortRecord, &spec), kStatusMalformed);
-  EXPECT_EQ(spec.labelNode, nullptr);
+  EXPECT_EQ(Read(shortRecord, &displaySettings), kStatusMalformed);
+  EXPECT_EQ(displaySettings.labelNode, nullptr);
   bytes[4] = 5;  // not the current form
-  EXPECT_EQ(Read(bytes, &spec), kStatusMalformed);
+  EXPECT_EQ(Read(bytes, &displaySettings), kStatusMalformed);
 }
 
 TEST_F(ValueTextRecordTest, LegacyRecordsDecideTheModeFromTheCaption) {
@@ -246,15 +247,15 @@ TEST_F(ValueTextRecordTest, LegacyRecordsDecideTheModeFromTheCaption) {
     convert.destination.position = memory.data();
     convert.destination.size = static_cast<int32_t>(memory.size());
     EXPECT_LT(Measurement::TransferClassData(&convert), kStatusFailure);
-    ValueDisplaySettings spec;
+    ValueDisplaySettings displaySettings;
     std::vector<uint8_t> current(memory);
-    ASSERT_LT(Read(current, &spec), kStatusFailure);
-    EXPECT_EQ(spec.displayMode, c.mode);
-    EXPECT_EQ(spec.precision, 5);
+    ASSERT_LT(Read(current, &displaySettings), kStatusFailure);
+    EXPECT_EQ(displaySettings.displayMode, c.mode);
+    EXPECT_EQ(displaySettings.precision, 5);
     if (c.mode == kDisplayCustomName) {
-      EXPECT_EQ(LabelText::Text(spec.customName), c.kept);
+      EXPECT_EQ(LabelText::Text(displaySettings.customName), c.kept);
     }
-    ValueDisplaySettings::Release(&spec);
+    ValueDisplaySettings::Release(&displaySettings);
   }
 }
 
@@ -266,10 +267,10 @@ TEST_F(ValueTextRecordTest, VersionOneFilesGetTheLegacyForm) {
   ASSERT_EQ(bytes.size(), 4u + 8u);
   const uint8_t expected[8] = {0, 0, 0, 0, 1, 0, 4, 0};
   EXPECT_EQ(std::memcmp(bytes.data() + 4, expected, 8), 0);
-  ValueDisplaySettings spec;
-  EXPECT_EQ(Read(bytes, &spec, 1), 0);
-  EXPECT_EQ(spec.displayMode, kDisplayDescription);  // such files read back described
-  ValueDisplaySettings::Release(&spec);
+  ValueDisplaySettings displaySettings;
+  EXPECT_EQ(Read(bytes, &displaySettings, 1), 0);
+  EXPECT_EQ(displaySettings.displayMode, kDisplayDescription);  // such files read back described
+  ValueDisplaySettings::Release(&displaySettings);
 }
 
 }  // namespace

@@ -132,9 +132,9 @@ GObj* MakeOrigin(Sketch& sketch, uint32_t* flags) {
 }
 
 GObj* MakeSystem(CreationRecord* r, uint32_t* flags) {
-  CoordSystemSettings spec{r->form, kGridLines};
+  CoordSystemSettings systemSettings{r->form, kGridLines};
   GObj* system = MakeStep(*r->sketch, ConstraintRow::CoordinateSystem, {r->xAxis, r->yAxis}, kShown,
-                          &spec, 0, flags);
+                          &systemSettings, 0, flags);
   if (system == nullptr) return nullptr;
   SetMark(*r->sketch, kSlotCoordSystem, system, nullptr, false);
   char16_t name[kLabelBufferSize];
@@ -151,14 +151,14 @@ GObj* CreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
   const bool rectangular = r->form == kGridRectangular;
   if (!r->unitObjects) {
     if (r->xAxis == nullptr) {
-      AxisSettings spec{1, r->trigX};
-      return r->xAxis = MakeStep(sketch, ConstraintRow::UnitCircleAxis, {r->circle}, kShown, &spec,
-                                 0, flags);
+      AxisSettings axisSettings{1, r->trigX};
+      return r->xAxis = MakeStep(sketch, ConstraintRow::UnitCircleAxis, {r->circle}, kShown,
+                                 &axisSettings, 0, flags);
     }
     if (r->yAxis == nullptr) {
-      AxisSettings spec{0, r->trigY};
-      return r->yAxis = MakeStep(sketch, ConstraintRow::UnitCircleAxis, {r->circle}, kShown, &spec,
-                                 0, flags);
+      AxisSettings axisSettings{0, r->trigY};
+      return r->yAxis = MakeStep(sketch, ConstraintRow::UnitCircleAxis, {r->circle}, kShown,
+                                 &axisSettings, 0, flags);
     }
     return MakeSystem(r, flags);
   }
@@ -168,10 +168,10 @@ GObj* CreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
                                DoubleBlock(sketch, r->xUnitLength), flags);
   }
   if (r->xAxis == nullptr) {
-    AxisSettings spec{1, r->trigX};
+    AxisSettings axisSettings{1, r->trigX};
     return r->xAxis = MakeStep(
                sketch, r->xUnitIsLength ? ConstraintRow::AxisUnitLength : ConstraintRow::Axis,
-               {r->origin, r->xUnit}, kShown, &spec, 0, flags);
+               {r->origin, r->xUnit}, kShown, &axisSettings, 0, flags);
   }
   if (r->yUnit == nullptr) {
     // A square grid's y unit follows the x unit and is not the user's to
@@ -189,10 +189,10 @@ GObj* CreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
                {r->xUnit}, hidden, nullptr, params, flags);
   }
   if (r->yAxis == nullptr) {
-    AxisSettings spec{0, r->trigY};
+    AxisSettings axisSettings{0, r->trigY};
     return r->yAxis = MakeStep(
                sketch, IsPoint(r->yUnit) ? ConstraintRow::Axis : ConstraintRow::AxisUnitLength,
-               {r->origin, r->yUnit}, kShown, &spec, 0, flags);
+               {r->origin, r->yUnit}, kShown, &axisSettings, 0, flags);
   }
   return MakeSystem(r, flags);
 }

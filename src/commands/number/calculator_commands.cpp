@@ -132,7 +132,7 @@ struct Creation {
   Sketch* sketch = nullptr;
   int32_t made = 0;  // parameters made during the command
   int32_t kind = kExprCalculation;
-  CalculationRequest* spec = nullptr;
+  CalculationRequest* request = nullptr;
   HeapHandle parents = 0;
   GObj* system = nullptr;
   GObj* object = nullptr;
@@ -155,18 +155,18 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     const int32_t row = c->kind == kExprCalculation ? ToIndex(ConstraintRow::Calculation)
                                                     : ToIndex(ConstraintRow::Function);
     const ConstraintDesc* desc = GetConstraint(row);
-    ObjectBasics spec;
-    spec.row = c->parents == 0 ? ToIndex(ConstraintRow::Free) : row;
-    spec.classIndex = ToIndex(ObjectClass::Calculation);
-    spec.genus = desc != nullptr ? desc->genus : ToIndex(Genus::ScalarValue);
+    ObjectBasics basics;
+    basics.row = c->parents == 0 ? ToIndex(ConstraintRow::Free) : row;
+    basics.classIndex = ToIndex(ObjectClass::Calculation);
+    basics.genus = desc != nullptr ? desc->genus : ToIndex(Genus::ScalarValue);
     const HeapHandle parents = c->parents;
     c->parents = 0;
     uint16_t status = 0;
     // The creation record's tokens pass to the object, or are freed with it.
-    c->object = CreateConstrainedObject(sketch, spec, c->spec, parents, 0, nullptr, true, false,
-                                        &status, false);
-    c->spec->tokens = nullptr;
-    c->spec->count = 0;
+    c->object = CreateConstrainedObject(sketch, basics, c->request, parents, 0, nullptr, true,
+                                        false, &status, false);
+    c->request->tokens = nullptr;
+    c->request->count = 0;
     if (c->object == nullptr) return nullptr;
     // The function is called as the calculator named it, should its
     // automatic label have moved on meanwhile.
@@ -229,22 +229,22 @@ void RunTimersWhileTracking(Sketch& sketch) {
 // and the creation record of its answer, which then owns the value's
 // tokens. False when cancelled or failed.
 bool AskNewParameter(Sketch& sketch, const SavedCounters& saved, std::u16string* proposed,
-                     std::u16string* name, CalculationRequest* spec) {
+                     std::u16string* name, CalculationRequest* request) {
   *proposed = Proposed(sketch, kParameterLabelClass);
   saved.Restore();
   ParameterDialogResult result;
   if (EditParameterDialog(sketch, &result, nullptr, ToIndex(Genus::Parameter), proposed->c_str(),
                           kParameterSourceRoom) != 1 ||
-      !ValueDisplaySettings::Init(&sketch, kMeasureCalculation, spec)) {
+      !ValueDisplaySettings::Init(&sketch, kMeasureCalculation, request)) {
     FreeExpressionSource(&result.source);
     return false;
   }
-  spec->kind = kExprCalculation;
-  spec->count = result.source.count;
-  spec->tokens = result.source.tokens;
-  spec->precision = result.precision;
+  request->kind = kExprCalculation;
+  request->count = result.source.count;
+  request->tokens = result.source.tokens;
+  request->precision = result.precision;
   if (sketch.defaults.newParametersShowEditBox != 0) {
-    spec->flags |= kCalcEditableInPlace;
+    request->flags |= kCalcEditableInPlace;
   }
   *name = std::move(result.name);
   return true;
@@ -265,14 +265,14 @@ void FinishNewParameter(Sketch& sketch, GObj* obj, const std::u16string& name,
 int32_t NewParameterCommand(Sketch& sketch, const SavedCounters& saved) {
   std::u16string proposed;
   std::u16string name;
-  CalculationRequest spec;
-  if (!AskNewParameter(sketch, saved, &proposed, &name, &spec)) return 0;
+  CalculationRequest calcRequest;
+  if (!AskNewParameter(sketch, saved, &proposed, &name, &calcRequest)) return 0;
   Creation creation;
   creation.sketch = &sketch;
-  creation.spec = &spec;
+  creation.request = &calcRequest;
   GObj* obj = CreateObjectBatch(sketch, true, false, 1, &CreateCalculatorObject, &CreationRollback,
                                 &creation, UndoTextCode(ToIndex(Genus::Parameter), false));
-  CalculationRequest::Release(&spec);
+  CalculationRequest::Release(&calcRequest);
   if (obj == nullptr) {
     saved.Restore();
     return 0;
@@ -408,15 +408,15 @@ uint16_t NewParameterFromCalculator(Sketch& sketch, HeapHandle* parents) {
   const SavedCounters saved(sketch);
   std::u16string proposed;
   std::u16string name;
-  CalculationRequest spec;
-  if (!AskNewParameter(sketch, saved, &proposed, &name, &spec)) return 0;
+  CalculationRequest calcRequest;
+  if (!AskNewParameter(sketch, saved, &proposed, &name, &calcRequest)) return 0;
   // Made outside a batch: it becomes part of the command's own step.
   Creation creation;
   creation.sketch = &sketch;
-  creation.spec = &spec;
+  creation.request = &calcRequest;
   uint32_t flags = 0;
   GObj* obj = CreateCalculatorObject(0, &creation, &flags);
-  CalculationRequest::Release(&spec);
+  CalculationRequest::Release(&calcRequest);
   if (obj == nullptr) return 0;
   FinishNewParameter(sketch, obj, name, proposed);
   SelectObject(sketch, obj);
@@ -511,7 +511,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   ExpressionSource source;
   std::u16string name;
   int32_t notation = 1;
-  CalculationRequest spec;
+  CalculationRequest calcRequest;
   bool creationRecord = false;
   int32_t kind = kExprCalculation;
 
@@ -580,7 +580,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   auto fail = [&]() {
     sketch.heap.Free(&parents);
     FreeExpressionSource(&source);
-    if (creationRecord) CalculationRequest::Release(&spec);
+    if (creationRecord) CalculationRequest::Release(&calcRequest);
     FinishMadeObjects(sketch, false);
     saved.Restore();
     return 0;
@@ -648,26 +648,27 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
 
   // A new calculation or function, with its plot, in one step.
   if (!ValueDisplaySettings::Init(
-          &sketch, kind == kExprCalculation ? kMeasureCalculation : kMeasureParameter, &spec)) {
+          &sketch, kind == kExprCalculation ? kMeasureCalculation : kMeasureParameter,
+          &calcRequest)) {
     FreeExpression(&parsed);
     return fail();
   }
   creationRecord = true;
-  spec.precision = parsed.mixed != 0
-                       ? sketch.defaults.precisions[2]
-                       : PrecisionForUnits(sketch, parsed.lengthPower, parsed.anglePower);
+  calcRequest.precision = parsed.mixed != 0
+                              ? sketch.defaults.precisions[2]
+                              : PrecisionForUnits(sketch, parsed.lengthPower, parsed.anglePower);
   FreeExpression(&parsed);
-  spec.kind = kind;
-  if (notation == 0) spec.flags |= kCalcNoNotation;
+  calcRequest.kind = kind;
+  if (notation == 0) calcRequest.flags |= kCalcNoNotation;
   if (kind == kExprCalculation && sketch.defaults.newParametersShowEditBox != 0 && parents == 0) {
-    spec.flags |= kCalcEditableInPlace;
+    calcRequest.flags |= kCalcEditableInPlace;
   }
-  if (!spec.SetTokens(source.tokens, source.count)) return fail();
+  if (!calcRequest.SetTokens(source.tokens, source.count)) return fail();
   Creation creation;
   creation.sketch = &sketch;
   creation.made = CountMade(sketch);
   creation.kind = kind;
-  creation.spec = &spec;
+  creation.request = &calcRequest;
   creation.parents = parents;
   creation.system = system;
   if (kind != kExprCalculation) creation.name = name;
@@ -683,7 +684,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
     Parameter::UpdateGenusAndDisplay(sketch, creation.object, -1, true, false);
   }
   FreeExpressionSource(&source);
-  CalculationRequest::Release(&spec);
+  CalculationRequest::Release(&calcRequest);
   FinishMadeObjects(sketch, true);
   return 1;
 }

@@ -47,9 +47,10 @@ int32_t ClimbDerivedGenus(int32_t genus) {
   return genus;
 }
 
-int32_t ResolveGenus(const Sketch& sketch, int32_t row, const ObjectBasics& spec, const GObj* obj) {
+int32_t ResolveGenus(const Sketch& sketch, int32_t row, const ObjectBasics& basics,
+                     const GObj* obj) {
   if (row == ToIndex(ConstraintRow::Free) || row == ToIndex(ConstraintRow::Derivative))
-    return spec.genus;
+    return basics.genus;
   const ConstraintDesc* desc = GetConstraint(row);
   const GObj* parent0 = ParentAt(sketch, obj, 0);
   switch (desc->genus) {
@@ -58,10 +59,10 @@ int32_t ResolveGenus(const Sketch& sketch, int32_t row, const ObjectBasics& spec
                  ? ToIndex(Genus::Locus)
                  : ToIndex(Genus::LocusSet);
     case kGenusOfFirstParent:
-      return parent0 != nullptr ? ClimbDerivedGenus(parent0->genus) : spec.genus;
+      return parent0 != nullptr ? ClimbDerivedGenus(parent0->genus) : basics.genus;
     case kGenusAsRequested:
       return row == ToIndex(ConstraintRow::PictureCrop) && parent0 != nullptr ? parent0->genus
-                                                                              : spec.genus;
+                                                                              : basics.genus;
     default:
       return desc->genus;
   }
@@ -79,8 +80,8 @@ int32_t ColorSlotOf(const Sketch& sketch, GObj* obj) {
 
 }  // namespace
 
-int32_t ClassForRow(const Sketch& sketch, int32_t row, int32_t specClass, HeapHandle parents) {
-  if (row == ToIndex(ConstraintRow::Free)) return specClass;
+int32_t ClassForRow(const Sketch& sketch, int32_t row, int32_t requestedClass, HeapHandle parents) {
+  if (row == ToIndex(ConstraintRow::Free)) return requestedClass;
   const ConstraintDesc* desc = GetConstraint(row);
   if (desc == nullptr) return kClassInvalid;
   if (desc->classIndex != kClassOfParentBase) return desc->classIndex;
@@ -89,20 +90,20 @@ int32_t ClassForRow(const Sketch& sketch, int32_t row, int32_t specClass, HeapHa
   return cls ? cls->baseClass : kClassInvalid;
 }
 
-GObj* GObj::Alloc(Sketch& sketch, int32_t classIndex, const ObjectBasics& spec) {
+GObj* GObj::Alloc(Sketch& sketch, int32_t classIndex, const ObjectBasics& basics) {
   GObj* obj = AllocObjectStorage(sketch, classIndex);
   if (obj == nullptr) return nullptr;
-  obj->row = spec.row;
-  obj->traced = spec.traced;
-  obj->hidden = spec.hidden;
-  obj->genus = spec.genus;
-  obj->labelNumber = spec.labelNumber;
-  obj->opacity = spec.opacity;
-  obj->lineWidth = spec.lineWidth;
-  obj->lineStyle = spec.lineStyle;
-  obj->pointStyle = spec.pointStyle;
-  obj->styleFlags = spec.styleFlags;
-  obj->color = spec.color;
+  obj->row = basics.row;
+  obj->traced = basics.traced;
+  obj->hidden = basics.hidden;
+  obj->genus = basics.genus;
+  obj->labelNumber = basics.labelNumber;
+  obj->opacity = basics.opacity;
+  obj->lineWidth = basics.lineWidth;
+  obj->lineStyle = basics.lineStyle;
+  obj->pointStyle = basics.pointStyle;
+  obj->styleFlags = basics.styleFlags;
+  obj->color = basics.color;
   return obj;
 }
 
@@ -183,14 +184,14 @@ void GObj::Destroy(Sketch& sketch, GObj* obj, bool unlink, bool freeBlocks) {
   DestroyObjectStorage(sketch, obj);
 }
 
-GObj* CreateConstrainedObject(Sketch& sketch, const ObjectBasics& spec, void* initData,
+GObj* CreateConstrainedObject(Sketch& sketch, const ObjectBasics& basics, void* initData,
                               HeapHandle parents, HeapHandle params, LabelBlock* label, bool link,
                               bool undo, uint16_t* status, bool allowReuse) {
   if (status) *status = 0;
-  const int32_t row = spec.row;
+  const int32_t row = basics.row;
   const ConstraintDesc* desc = GetConstraint(row);
   const int32_t classIndex =
-      desc ? ClassForRow(sketch, row, spec.classIndex, parents) : kClassInvalid;
+      desc ? ClassForRow(sketch, row, basics.classIndex, parents) : kClassInvalid;
   const GObjClass* cls = GetClass(classIndex);
   if (desc == nullptr || cls == nullptr) {
     sketch.heap.Free(&parents);
@@ -202,13 +203,13 @@ GObj* CreateConstrainedObject(Sketch& sketch, const ObjectBasics& spec, void* in
   if (allowReuse && desc->dedupKind != 0) {
     int32_t reversed = 0;
     GObj* found = FindIdenticalConstruction(sketch, desc->dedupKind, parents, params, row, initData,
-                                            spec.hidden > 1, &reversed);
+                                            basics.hidden > 1, &reversed);
     if (found != nullptr) {
       sketch.heap.Free(&parents);
       sketch.heap.Free(&params);
       FreeLabelBlock(label);
       uint16_t s = reversed ? (kCreateReused | kCreateReversed) : kCreateReused;
-      if (spec.hidden == 0 && found->hidden != 0) {
+      if (basics.hidden == 0 && found->hidden != 0) {
         s |= kCreateReshown;
         GObj::SetHiddenState(sketch, found, 0, false);
       }
@@ -218,7 +219,7 @@ GObj* CreateConstrainedObject(Sketch& sketch, const ObjectBasics& spec, void* in
     }
   }
 
-  GObj* obj = GObj::Alloc(sketch, classIndex, spec);
+  GObj* obj = GObj::Alloc(sketch, classIndex, basics);
   if (obj == nullptr) {
     ReleaseInitData(sketch, cls, initData);
     sketch.heap.Free(&parents);
@@ -234,7 +235,7 @@ GObj* CreateConstrainedObject(Sketch& sketch, const ObjectBasics& spec, void* in
     return nullptr;
   }
   obj->params = params;
-  obj->genus = ResolveGenus(sketch, row, spec, obj);
+  obj->genus = ResolveGenus(sketch, row, basics, obj);
   // A construction left without parents stands as a free object.
   if (row != ToIndex(ConstraintRow::Free) && row != ToIndex(ConstraintRow::Derivative) &&
       obj->parents == 0)
@@ -275,23 +276,23 @@ GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, 
   }
   const EnginePreferences& prefs = DocumentSvc().Preferences();
   const SketchDefaults& defaults = sketch.defaults;
-  ObjectBasics spec;
-  spec.row = row;
-  spec.hidden = hidden;
-  spec.classIndex = ToIndex(ObjectClass::Point);
-  spec.genus = row == ToIndex(ConstraintRow::Derivative) ? 59 : 4;
-  spec.labelNumber = kLabelNumberUnassigned;
-  spec.opacity = 1.0f;
-  spec.lineWidth = prefs.defaultLineWidth;
-  spec.lineStyle = prefs.defaultLineStyle;
-  spec.pointStyle = prefs.defaultPointStyle;
+  ObjectBasics basics;
+  basics.row = row;
+  basics.hidden = hidden;
+  basics.classIndex = ToIndex(ObjectClass::Point);
+  basics.genus = row == ToIndex(ConstraintRow::Derivative) ? 59 : 4;
+  basics.labelNumber = kLabelNumberUnassigned;
+  basics.opacity = 1.0f;
+  basics.lineWidth = prefs.defaultLineWidth;
+  basics.lineStyle = prefs.defaultLineStyle;
+  basics.pointStyle = prefs.defaultPointStyle;
   if (cls->classFlags & kClassThinDashedDefault) {
-    spec.lineWidth = 1;
-    spec.lineStyle = 2;
+    basics.lineWidth = 1;
+    basics.lineStyle = 2;
   }
   const int32_t slot = cls->GetDefaultColorSlot ? cls->GetDefaultColorSlot(sketch, nullptr) : 15;
   const bool hasSlot = slot >= 0 && slot < kColorSlotCount;
-  spec.color = hasSlot ? defaults.colors[static_cast<size_t>(slot)] : 0;
+  basics.color = hasSlot ? defaults.colors[static_cast<size_t>(slot)] : 0;
 
   GObj* source = nullptr;
   uint32_t sourceAttributes = 0;
@@ -301,17 +302,17 @@ GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, 
     if (source != nullptr) {
       sourceAttributes = StyleAttributesOf(sketch, source);
       if (sourceAttributes & 0x02) {
-        spec.color = source->color;
-        if (sourceAttributes & 0x04) spec.lineStyle = source->lineStyle;
-        if (sourceAttributes & 0x08) spec.lineWidth = source->lineWidth;
-        if (sourceAttributes & 0x10) spec.pointStyle = source->pointStyle;
+        basics.color = source->color;
+        if (sourceAttributes & 0x04) basics.lineStyle = source->lineStyle;
+        if (sourceAttributes & 0x08) basics.lineWidth = source->lineWidth;
+        if (sourceAttributes & 0x10) basics.pointStyle = source->pointStyle;
       }
     }
   }
   const ObjRef sourceRef = source ? source->self : kNoObject;
 
-  GObj* obj = CreateConstrainedObject(sketch, spec, initData, parents, params, nullptr, link, false,
-                                      status, true);
+  GObj* obj = CreateConstrainedObject(sketch, basics, initData, parents, params, nullptr, link,
+                                      false, status, true);
   if (obj == nullptr) return nullptr;
   const bool fresh = (*status & kCreateReused) == 0;
   if (fresh) {

@@ -16,10 +16,10 @@ inline constexpr uint16_t kCreateReversed = 0x4;
 // Takes ownership of the parents and params handles, the label block and
 // the init data whatever the outcome; returns the object (made in the
 // sketch given) or null.
-GObj* CreateConstrainedObject(Sketch& sketch, const ObjectBasics& spec, void* initData,
+GObj* CreateConstrainedObject(Sketch& sketch, const ObjectBasics& basics, void* initData,
                               HeapHandle parents, HeapHandle params, LabelBlock* label, bool link,
                               bool undo, uint16_t* status, bool allowReuse);
-// The same with a spec built from the row and the sketch defaults.
+// The same with the basics built from the row and the sketch defaults.
 GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, int32_t hidden,
                                void* initData, HeapHandle params, bool link, bool undo,
                                uint16_t* status);
@@ -33,6 +33,6 @@ int32_t FindSharedIncidentPoint(const Sketch& sketch, const GObj* a, const GObj*
                                 const GObj* excluded, GObj** point);
 
 // The class a row creates, resolving kClassOfParentBase through parent 0.
-int32_t ClassForRow(const Sketch& sketch, int32_t row, int32_t specClass, HeapHandle parents);
+int32_t ClassForRow(const Sketch& sketch, int32_t row, int32_t requestedClass, HeapHandle parents);
 
 }  // namespace vel

@@ -57,8 +57,8 @@ struct ObjectBasics {
 };
 
 // The object's constraint row.
-inline ConstraintRow RowOf(const ObjectBasics& spec) {
-  return static_cast<ConstraintRow>(spec.row);
+inline ConstraintRow RowOf(const ObjectBasics& basics) {
+  return static_cast<ConstraintRow>(basics.row);
 }
 
 inline constexpr int32_t kLabelNumberUnassigned = -999999;
@@ -165,7 +165,7 @@ struct GObj : ObjectBasics {
                                  int32_t* isChord);
 
   // Creation and destruction (gobj_create.cpp), in the sketch given.
-  static GObj* Alloc(Sketch& sketch, int32_t classIndex, const ObjectBasics& spec);
+  static GObj* Alloc(Sketch& sketch, int32_t classIndex, const ObjectBasics& basics);
   static void ApplyDefaultTextStyle(const Sketch& sketch, GObj* obj);
   static int32_t SetOpacity(Sketch& sketch, GObj* obj, float value);
   static float MinimumOpacity(const Sketch& sketch, const GObj* obj);

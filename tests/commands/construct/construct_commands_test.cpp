@@ -180,27 +180,27 @@ class ConstructCommandsTest : public ValueFixture {
   }
 
   GObj* Function(std::string_view source) {
-    CalculationRequest spec;
-    if (!ValueDisplaySettings::Init(sketch, kMeasureCalculation, &spec)) return nullptr;
+    CalculationRequest request;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureCalculation, &request)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
-    if (!spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) return nullptr;
-    spec.kind = kExprYOfX;
-    ObjectBasics objectSpec;
-    objectSpec.row = ToIndex(ConstraintRow::Function);
-    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
-    objectSpec.genus = ToIndex(Genus::ScalarValue);
-    GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
+    if (!request.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) return nullptr;
+    request.kind = kExprYOfX;
+    ObjectBasics objectBasics;
+    objectBasics.row = ToIndex(ConstraintRow::Function);
+    objectBasics.classIndex = ToIndex(ObjectClass::Calculation);
+    objectBasics.genus = ToIndex(Genus::ScalarValue);
+    GObj* obj = CreateConstrainedObject(*sketch, objectBasics, &request, 0, 0, nullptr, true, false,
                                         nullptr, false);
     if (obj != nullptr) GObj::Recompute(*sketch, obj, nullptr, false);
     return obj;
   }
 
   GObj* Bare(int32_t classIndex) {
-    ObjectBasics spec;
-    spec.row = ToIndex(ConstraintRow::Free);
-    spec.classIndex = classIndex;
-    spec.genus = ToIndex(Genus::Object);
-    return CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr,
+    ObjectBasics basics;
+    basics.row = ToIndex(ConstraintRow::Free);
+    basics.classIndex = classIndex;
+    basics.genus = ToIndex(Genus::Object);
+    return CreateConstrainedObject(*sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr,
                                    false);
   }
 

@@ -294,12 +294,12 @@ TEST_F(LocusCommandTest, ModeOneTracesTheSelectedPointOnItsOwnPathThroughColourC
   GObj* circle = Circle(100, 100, 50);
   GObj* p = OnCircle(circle, 0.5);
   // A value-coloured copy of the point (its first parent is the point).
-  ObjectBasics spec;
-  spec.row = ToIndex(ConstraintRow::DynamicColor);
-  spec.classIndex = ToIndex(ObjectClass::Point);
-  spec.genus = 4;
-  GObj* copy = CreateConstrainedObject(*sketch, spec, nullptr, Block({p}), 0, nullptr, true, false,
-                                       nullptr, false);
+  ObjectBasics basics;
+  basics.row = ToIndex(ConstraintRow::DynamicColor);
+  basics.classIndex = ToIndex(ObjectClass::Point);
+  basics.genus = 4;
+  GObj* copy = CreateConstrainedObject(*sketch, basics, nullptr, Block({p}), 0, nullptr, true,
+                                       false, nullptr, false);
   ASSERT_NE(copy, nullptr);
   for (GObj* traced : {p, copy}) {
     ClearSelection(*sketch);

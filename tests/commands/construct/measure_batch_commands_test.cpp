@@ -138,11 +138,11 @@ class MeasureBatchTest : public ValueFixture {
   }
   GObj* Drawing(PictureEntry image, Genus genus = Genus::Drawing) {
     PictureInitData init{10, 10, 10, 10};
-    ObjectBasics spec;
-    spec.classIndex = ToIndex(ObjectClass::Picture);
-    spec.genus = ToIndex(genus);
+    ObjectBasics basics;
+    basics.classIndex = ToIndex(ObjectClass::Picture);
+    basics.genus = ToIndex(genus);
     GObj* obj =
-        CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+        CreateConstrainedObject(*sketch, basics, &init, 0, 0, nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;
     AsPicture(obj)->imageId = PictureStore::Intern(image, false);

@@ -42,11 +42,11 @@ class CropPictureCommandTest : public ConstructionFixture {
     SetFlashWaiterForTesting([](TimeValue) {});
     InstallPictureCommands(ProgramModules());
     PictureInitData init{10, 10, 10, 10};
-    ObjectBasics spec;
-    spec.classIndex = ToIndex(ObjectClass::Picture);
-    spec.genus = ToIndex(Genus::Picture);
+    ObjectBasics basics;
+    basics.classIndex = ToIndex(ObjectClass::Picture);
+    basics.genus = ToIndex(Genus::Picture);
     picture =
-        CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+        CreateConstrainedObject(*sketch, basics, &init, 0, 0, nullptr, true, false, nullptr, false);
     ASSERT_NE(picture, nullptr);
     AsPicture(picture)->imageId =
         PictureStore::Intern(FakePictureImages::Solid(10, 10, 0xFF0000FF), false);

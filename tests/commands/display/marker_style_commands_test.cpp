@@ -36,9 +36,9 @@ class MarkerStyleCommandTest : public ConstructionFixture {
     ConstructionFixture::TearDown();
   }
   GObj* Tick(int32_t style, int32_t forward) {
-    TickMarkSettings spec{0.1 * (++made), 1, style, forward};
+    TickMarkSettings tickSettings{0.1 * (++made), 1, style, forward};
     GObj* t = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TickMark), Block({segment}),
-                                       0, &spec, 0, true, false, nullptr);
+                                       0, &tickSettings, 0, true, false, nullptr);
     EXPECT_NE(t, nullptr);
     Eval(t);
     return t;

@@ -48,9 +48,9 @@ class StyleCommandTest : public ConstructionFixture {
   }
   size_t Logged(const std::string& call) const { return services.Matching(call).size(); }
   GObj* Tick() {
-    TickMarkSettings spec{0.5, 1, 0, 1};
+    TickMarkSettings tickSettings{0.5, 1, 0, 1};
     GObj* t = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TickMark), Block({segment}),
-                                       0, &spec, 0, true, false, nullptr);
+                                       0, &tickSettings, 0, true, false, nullptr);
     EXPECT_NE(t, nullptr);
     Eval(t);
     return t;

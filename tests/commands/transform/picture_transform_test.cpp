@@ -38,11 +38,11 @@ class PictureTransformTest : public ConstructionFixture {
   // A free 20 × 10 picture at the origin.
   Picture* MakePicture() {
     PictureInitData init{20, 10, 20, 10};
-    ObjectBasics spec;
-    spec.classIndex = ToIndex(ObjectClass::Picture);
-    spec.genus = ToIndex(Genus::Picture);
+    ObjectBasics basics;
+    basics.classIndex = ToIndex(ObjectClass::Picture);
+    basics.genus = ToIndex(Genus::Picture);
     GObj* obj =
-        CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+        CreateConstrainedObject(*sketch, basics, &init, 0, 0, nullptr, true, false, nullptr, false);
     Picture* p = AsPicture(obj);
     p->imageId = PictureStore::Intern(FakePictureImages::Solid(20, 10, 0xFF336699), false);
     Picture::RecomputeCorners(p);
