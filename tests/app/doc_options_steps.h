@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "app/documents/document_options.h"
-#include "dialogs/menu_button.h"
+#include "dialogs/controls/menu_button.h"
 
 namespace vel {
 namespace program_testing {
