@@ -8,12 +8,12 @@
 #include <QWidget>
 #include <vector>
 
-#include "dialogs/dialog_beep.h"
-#include "dialogs/label_multiple_dialog.h"
-#include "dialogs/missing_givens_dialog.h"
-#include "dialogs/parameter_dialog.h"
-#include "dialogs/table_entry_dialogs.h"
-#include "dialogs/vel_dialog.h"
+#include "dialogs/base/dialog_beep.h"
+#include "dialogs/base/vel_dialog.h"
+#include "dialogs/custom_tools/missing_givens_dialog.h"
+#include "dialogs/display/label_multiple_dialog.h"
+#include "dialogs/graph/parameter_dialog.h"
+#include "dialogs/graph/table_entry_dialogs.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/modules.h"
 #include "properties/properties_run.h"

@@ -2,7 +2,7 @@
 // The clipboard as the text editor's Copy, Cut and Paste see it: the three
 // texts of a copy go out together; a paste takes the formatted template
 // text when the clipboard holds one, else plain text. The window system's
-// clipboard stands behind TextClipboard (dialogs/text_clipboard_qt.h);
+// clipboard stands behind TextClipboard (dialogs/controls/text_clipboard_qt.h);
 // tests use a fake.
 #include <string>
 

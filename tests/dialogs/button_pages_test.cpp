@@ -1,6 +1,6 @@
 // An action button's page in its Properties sheet: each kind opens on its
 // own page, OK writes the page into the button and Cancel leaves it alone.
-#include "dialogs/button_pages.h"
+#include "dialogs/sheets/button_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include <memory>
 
 #include "construction_fixture.h"
-#include "dialogs/animation_page.h"
-#include "dialogs/control_id.h"
-#include "dialogs/menu_button.h"
-#include "dialogs/object_properties_sheet.h"
+#include "dialogs/base/control_id.h"
+#include "dialogs/controls/menu_button.h"
+#include "dialogs/sheets/animation_page.h"
+#include "dialogs/sheets/object_properties_sheet.h"
 #include "engine/base/constraint_row.h"
 #include "engine/base/genus.h"
 #include "engine/base/object_class.h"

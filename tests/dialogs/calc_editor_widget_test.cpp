@@ -2,7 +2,7 @@
 // Tab, mouse clicks, double clicks and drags on the offscreen platform, the
 // red rejected tail and the selection as painted, the caret blink, the four
 // menus as QMenus and the preview as formatted text.
-#include "dialogs/calc_editor_widget.h"
+#include "dialogs/controls/calc_editor_widget.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "dialogs/dialog_beep.h"
-#include "dialogs/formatted_menu_item.h"
+#include "dialogs/base/dialog_beep.h"
+#include "dialogs/controls/formatted_menu_item.h"
 #include "engine/services/label_services.h"
 #include "engine/services/modules.h"
 #include "engine/services/template_field_services.h"

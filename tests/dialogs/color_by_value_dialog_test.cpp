@@ -4,7 +4,7 @@
 // reports, the range labels following the from and to fields, the usage
 // line for the selection, and a range that is not a number keeping the
 // dialog open with the field's message.
-#include "dialogs/color_by_value_dialog.h"
+#include "dialogs/display/color_by_value_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include <QTimer>
 #include <array>
 
-#include "dialogs/control_id.h"
-#include "dialogs/smart_edit.h"
+#include "dialogs/base/control_id.h"
+#include "dialogs/controls/smart_edit.h"
 #include "recording_shell.h"
 
 namespace vel {

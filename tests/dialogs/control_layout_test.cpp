@@ -1,5 +1,5 @@
 // Controls following a change of a resizable dialog's client size.
-#include "dialogs/control_layout.h"
+#include "dialogs/base/control_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "dialogs/control_id.h"
-#include "dialogs/vel_dialog.h"
+#include "dialogs/base/control_id.h"
+#include "dialogs/base/vel_dialog.h"
 
 namespace vel {
 namespace {

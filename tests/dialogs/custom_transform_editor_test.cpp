@@ -3,7 +3,7 @@
 // caller's correction), deleting with the selection kept in place,
 // moving an entry as a drop does, names from documents cut on a character
 // boundary, and OK or Cancel as the dialog's answer.
-#include "dialogs/custom_transform_editor.h"
+#include "dialogs/transform/custom_transform_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/control_id.h"
+#include "dialogs/base/control_id.h"
 
 namespace vel {
 namespace {

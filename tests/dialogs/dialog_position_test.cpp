@@ -1,5 +1,5 @@
 // Where dialogs open: the default place and the move back onto the desktop.
-#include "dialogs/dialog_position.h"
+#include "dialogs/base/dialog_position.h"
 
 #include <gtest/gtest.h>
 

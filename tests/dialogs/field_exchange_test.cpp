@@ -1,5 +1,5 @@
 // Field records moved into Qt controls and read back.
-#include "dialogs/field_exchange.h"
+#include "dialogs/base/field_exchange.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <QWidget>
 #include <string>
 
-#include "dialogs/control_id.h"
-#include "dialogs/expression_value_field.h"
-#include "dialogs/formatted_text_control.h"
+#include "dialogs/base/control_id.h"
+#include "dialogs/base/expression_value_field.h"
+#include "dialogs/base/formatted_text_control.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"

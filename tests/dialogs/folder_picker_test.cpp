@@ -1,7 +1,7 @@
 // The folder picker: OK answers the folder shown or the subfolder selected
 // in its list (no doubled separator at the root), the check box only with
 // its text, Cancel and a refused path leave the request as it was.
-#include "dialogs/folder_picker.h"
+#include "dialogs/controls/folder_picker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Popup menu items that show formatted text: their size in the menu's font,
 // how they are painted (active, checked, disabled), and that QMenu::exec
 // answers them for keys and clicks like ordinary items.
-#include "dialogs/formatted_menu_item.h"
+#include "dialogs/controls/formatted_menu_item.h"
 
 #include <gtest/gtest.h>
 

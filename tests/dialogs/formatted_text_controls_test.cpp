@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/field_exchange.h"
-#include "dialogs/formatted_text_button.h"
-#include "dialogs/formatted_text_list_box.h"
-#include "dialogs/smart_edit.h"
-#include "dialogs/value_or_object_field.h"
+#include "dialogs/base/field_exchange.h"
+#include "dialogs/controls/formatted_text_button.h"
+#include "dialogs/controls/formatted_text_list_box.h"
+#include "dialogs/controls/smart_edit.h"
+#include "dialogs/controls/value_or_object_field.h"
 #include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 #include "fakes/scoped_service.h"

@@ -3,7 +3,7 @@
 // text, the record after OK or Cancel, the run through the dialog seam with
 // an active dialog underneath kept out of reach, and the caret of a label
 // field after an expansion.
-#include "dialogs/label_multiple_dialog.h"
+#include "dialogs/display/label_multiple_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@
 #include <functional>
 #include <string>
 
-#include "dialogs/control_id.h"
+#include "dialogs/base/control_id.h"
+#include "dialogs/base/field_exchange.h"
+#include "dialogs/controls/formatted_text_button.h"
 #include "dialogs/dialog_services_impl.h"
-#include "dialogs/field_exchange.h"
-#include "dialogs/formatted_text_button.h"
 #include "engine/base/string_list.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/modules.h"

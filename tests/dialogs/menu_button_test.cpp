@@ -1,7 +1,7 @@
 // The push button with a drop-down menu: its popup (title, separators and
 // item ids), the command of a button without items, the mnemonic key, and
 // the 20 ms tick that runs idle work while it is open.
-#include "dialogs/menu_button.h"
+#include "dialogs/controls/menu_button.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <QThread>
 #include <QWidget>
 
-#include "dialogs/control_id.h"
+#include "dialogs/base/control_id.h"
 #include "engine/services/modules.h"
 #include "fakes/fake_dialog_shell.h"
 #include "fakes/scoped_service.h"

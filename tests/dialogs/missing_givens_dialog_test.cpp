@@ -1,7 +1,7 @@
 // The missing-givens dialog: its caption, buttons and help topic, the
 // message field as tall as the message with the buttons under it, and the
 // dialog run through the engine's dialog seam.
-#include "dialogs/missing_givens_dialog.h"
+#include "dialogs/custom_tools/missing_givens_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <string>
 
-#include "dialogs/control_id.h"
+#include "dialogs/base/control_id.h"
 #include "dialogs/dialog_services_impl.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/modules.h"

@@ -1,7 +1,7 @@
 // The parameter dialog with a unit its caller fixes: the unit group is left
 // out, the dialog is shorter than with the choice, the name field takes the
 // focus when the record asks, and the record's unit stays what it was.
-#include "dialogs/parameter_dialog.h"
+#include "dialogs/graph/parameter_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "dialogs/vel_dialog.h"
+#include "dialogs/base/vel_dialog.h"
 
 namespace vel {
 namespace {

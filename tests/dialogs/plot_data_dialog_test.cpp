@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 #include <string>
 
-#include "dialogs/formatted_text_button.h"
-#include "dialogs/menu_button.h"
-#include "dialogs/plot_dialogs.h"
+#include "dialogs/controls/formatted_text_button.h"
+#include "dialogs/controls/menu_button.h"
+#include "dialogs/graph/plot_dialogs.h"
 #include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 #include "text/install.h"

@@ -6,8 +6,8 @@
 #include <QString>
 #include <string>
 
-#include "dialogs/formatted_text_button.h"
-#include "dialogs/plot_dialogs.h"
+#include "dialogs/controls/formatted_text_button.h"
+#include "dialogs/graph/plot_dialogs.h"
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"

@@ -2,7 +2,7 @@
 // leaving with OK or Cancel, a failed field keeping its page, the sheet's
 // callback, the button row, the shared position, leaving without
 // validating, and growth for pages whose content reaches beyond the tabs.
-#include "dialogs/property_sheet.h"
+#include "dialogs/base/property_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@
 #include <memory>
 #include <vector>
 
-#include "dialogs/control_id.h"
-#include "dialogs/smart_edit.h"
+#include "dialogs/base/control_id.h"
+#include "dialogs/controls/smart_edit.h"
 #include "engine/services/modules.h"
 #include "fakes/fake_dialog_shell.h"
 #include "fakes/scoped_service.h"

@@ -2,7 +2,7 @@
 // and text size limits with the held "+" button, drawing of done and next
 // rows and separators, dragging givens (across the group separator), the
 // style context menu, hiding, and printing a long script to PDF.
-#include "dialogs/script_view.h"
+#include "dialogs/custom_tools/script_view.h"
 
 #include <gtest/gtest.h>
 

@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/calc_editor_widget.h"
-#include "dialogs/calculator_dialog.h"
-#include "dialogs/dialog_beep.h"
-#include "dialogs/dialog_mouse_hook.h"
-#include "dialogs/dialog_object_pick.h"
-#include "dialogs/interactive_chain.h"
-#include "dialogs/property_sheet.h"
-#include "dialogs/vel_dialog.h"
+#include "dialogs/base/dialog_beep.h"
+#include "dialogs/base/dialog_mouse_hook.h"
+#include "dialogs/base/dialog_object_pick.h"
+#include "dialogs/base/interactive_chain.h"
+#include "dialogs/base/property_sheet.h"
+#include "dialogs/base/vel_dialog.h"
+#include "dialogs/controls/calc_editor_widget.h"
+#include "dialogs/number/calculator_dialog.h"
 #include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"

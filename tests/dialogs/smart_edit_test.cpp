@@ -1,7 +1,7 @@
 // Expression entry fields: what typing lets in, how values show and read
 // back, when a bad expression is reported, leaving a field in a dialog, and
 // the slider field.
-#include "dialogs/smart_edit.h"
+#include "dialogs/controls/smart_edit.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include <cmath>
 #include <string>
 
-#include "dialogs/control_id.h"
-#include "dialogs/dialog_beep.h"
-#include "dialogs/property_sheet.h"
-#include "dialogs/vel_dialog.h"
+#include "dialogs/base/control_id.h"
+#include "dialogs/base/dialog_beep.h"
+#include "dialogs/base/property_sheet.h"
+#include "dialogs/base/vel_dialog.h"
 #include "engine/services/modules.h"
 #include "fakes/fake_dialog_shell.h"
 #include "fakes/scoped_service.h"

@@ -9,8 +9,8 @@
 
 #include "construction_fixture.h"
 #include "constructions/tick_mark.h"
-#include "dialogs/control_id.h"
-#include "dialogs/object_properties_sheet.h"
+#include "dialogs/base/control_id.h"
+#include "dialogs/sheets/object_properties_sheet.h"
 #include "engine/base/constraint_row.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"

@@ -2,7 +2,7 @@
 // taking input only for entries on change, a count outside its limits
 // refused with the range message while the dialog stays open, and the
 // remove dialog's two modes.
-#include "dialogs/table_entry_dialogs.h"
+#include "dialogs/graph/table_entry_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QValidator>
 
-#include "dialogs/field_exchange.h"
+#include "dialogs/base/field_exchange.h"
 #include "recording_shell.h"
 
 namespace vel {

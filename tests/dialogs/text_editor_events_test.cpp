@@ -1,6 +1,6 @@
 // Qt's key, input-method and mouse events reach the formatted text editor,
 // and its clipboard texts travel through QClipboard.
-#include "dialogs/text_editor_events.h"
+#include "dialogs/controls/text_editor_events.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
-#include "dialogs/text_clipboard_qt.h"
+#include "dialogs/controls/text_clipboard_qt.h"
 #include "text/layout_fixture.h"
 #include "text/text_editor.h"
 

@@ -1,7 +1,7 @@
 // The name dialogs of new custom tools and custom transformations: the
 // text in and out, the script-view box acting at once (also when the
 // dialog is cancelled), and OK refused for a name of spaces only.
-#include "dialogs/tool_name_dialog.h"
+#include "dialogs/custom_tools/tool_name_dialog.h"
 
 #include <gtest/gtest.h>
 

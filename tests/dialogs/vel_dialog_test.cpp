@@ -1,5 +1,5 @@
 // The completion-callback protocol, OK/Cancel and picking of the dialog base.
-#include "dialogs/vel_dialog.h"
+#include "dialogs/base/vel_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/control_id.h"
-#include "dialogs/dialog_beep.h"
+#include "dialogs/base/control_id.h"
+#include "dialogs/base/dialog_beep.h"
 #include "engine/services/modules.h"
 #include "fakes/fake_dialog_shell.h"
 #include "fakes/scoped_service.h"

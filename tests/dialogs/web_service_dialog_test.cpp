@@ -2,7 +2,7 @@
 // with a non-space character that stays shorter than the caller's room
 // (counted in UTF-16 units), the text back as typed without half a
 // surrogate pair, and Help opening the caller's topic.
-#include "dialogs/web_service_dialog.h"
+#include "dialogs/edit/web_service_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/control_id.h"
+#include "dialogs/base/control_id.h"
 #include "engine/services/modules.h"
 #include "fakes/fake_dialog_shell.h"
 #include "fakes/scoped_service.h"

@@ -108,6 +108,6 @@ TEST_P(LibraryFolders, IncludeNoCycle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, LibraryFolders,
-                         ::testing::Values("engine", "app", "commands", "custom_tools"));
+                         ::testing::Values("engine", "app", "commands", "custom_tools", "dialogs"));
 
 }  // namespace

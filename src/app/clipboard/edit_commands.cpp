@@ -19,7 +19,7 @@
 #include "constructions/picture_create.h"
 #include "constructions/picture_edit.h"
 #include "constructions/picture_replace.h"
-#include "dialogs/text_clipboard_qt.h"
+#include "dialogs/controls/text_clipboard_qt.h"
 #include "document/clipboard_block.h"
 #include "document/engine_document.h"
 #include "document/page.h"

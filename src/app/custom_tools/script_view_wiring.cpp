@@ -13,7 +13,7 @@
 #include "commands/string_lists.h"
 #include "custom_tools/script_state.h"
 #include "custom_tools/tool_stepping.h"
-#include "dialogs/script_view.h"
+#include "dialogs/custom_tools/script_view.h"
 #include "engine/base/string_list.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"

@@ -6,7 +6,7 @@
 
 #include "commands/string_lists.h"
 #include "custom_tools/tool_folder.h"
-#include "dialogs/folder_picker.h"
+#include "dialogs/controls/folder_picker.h"
 #include "document/preferences.h"
 #include "document/tool_file.h"
 #include "engine/services/modules.h"

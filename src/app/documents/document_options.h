@@ -13,8 +13,8 @@
 #include <functional>
 #include <vector>
 
-#include "dialogs/drag_order_list_box.h"
-#include "dialogs/vel_dialog.h"
+#include "dialogs/base/vel_dialog.h"
+#include "dialogs/controls/drag_order_list_box.h"
 #include "document/doc_options_tools.h"
 #include "document/page_management.h"
 

@@ -18,7 +18,7 @@
 #include "app/shell/live_sketch.h"
 #include "commands/display/style_commands.h"
 #include "commands/menu_builder.h"
-#include "dialogs/color_dialog.h"
+#include "dialogs/display/color_dialog.h"
 #include "engine/base/text_style.h"
 #include "text/in_place_edit.h"
 #include "text/text_colors.h"

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "dialogs/vel_dialog.h"
+#include "dialogs/base/vel_dialog.h"
 #include "engine/base/text_style.h"
 
 class QCheckBox;

@@ -65,7 +65,7 @@
 #include "commands/menu_item_text.h"
 #include "commands/string_lists.h"
 #include "commands/transform/custom_transforms.h"
-#include "dialogs/dialog_mouse_hook.h"
+#include "dialogs/base/dialog_mouse_hook.h"
 #include "engine/base/refresh_class.h"
 #include "engine/base/string_list.h"
 #include "engine/runtime/exit_request.h"

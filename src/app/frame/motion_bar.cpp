@@ -16,7 +16,7 @@
 #include "app/shell/menu_qt.h"
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
-#include "dialogs/smart_edit.h"
+#include "dialogs/controls/smart_edit.h"
 #include "document/preferences.h"
 #include "engine/base/refresh_class.h"
 #include "engine/sketch/dirty_rect.h"

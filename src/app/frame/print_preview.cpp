@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/control_id.h"
+#include "dialogs/base/control_id.h"
 #include "engine/services/modules.h"
 #include "engine/services/notices.h"
 #include "render/output_state.h"

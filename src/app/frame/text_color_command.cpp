@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "commands/command_host.h"
-#include "dialogs/color_dialog.h"
+#include "dialogs/display/color_dialog.h"
 #include "engine/base/text_style.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/gobj.h"

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dialogs/control_id.h"
+#include "dialogs/base/control_id.h"
 #include "document/link_scheme.h"
 #include "engine/strings/messages.h"
 #include "render/icon_pictures.h"

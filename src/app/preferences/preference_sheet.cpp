@@ -19,8 +19,8 @@
 #include <type_traits>
 
 #include "app/frame/font_dialog.h"
-#include "dialogs/color_dialog.h"
-#include "dialogs/control_id.h"
+#include "dialogs/base/control_id.h"
+#include "dialogs/display/color_dialog.h"
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/strings/messages.h"

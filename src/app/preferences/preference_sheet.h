@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "app/preferences/preference_pages.h"
-#include "dialogs/property_sheet.h"
+#include "dialogs/base/property_sheet.h"
 
 namespace vel {
 

@@ -10,7 +10,7 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "dialogs/control_id.h"
+#include "dialogs/base/control_id.h"
 
 namespace vel {
 namespace {

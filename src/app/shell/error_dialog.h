@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "dialogs/vel_dialog.h"
+#include "dialogs/base/vel_dialog.h"
 
 class QLabel;
 class QPushButton;

@@ -3,7 +3,7 @@
 #include <QDockWidget>
 #include <QScreen>
 
-#include "dialogs/dialog_position.h"
+#include "dialogs/base/dialog_position.h"
 
 namespace vel {
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "app/shell/idle_work.h"
-#include "dialogs/vel_dialog.h"
+#include "dialogs/base/vel_dialog.h"
 
 namespace vel {
 namespace {

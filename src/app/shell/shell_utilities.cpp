@@ -8,7 +8,7 @@
 #include "app/shell/frame_access.h"
 #include "commands/command_host.h"
 #include "commands/command_table.h"
-#include "dialogs/control_id.h"
+#include "dialogs/base/control_id.h"
 #include "engine/sketch/workspace.h"
 #include "interaction/whiteboard_input.h"
 #include "view/sketch_view.h"

@@ -15,7 +15,7 @@
 
 #include "app/shell/idle_work.h"
 #include "commands/string_lists.h"
-#include "dialogs/vel_dialog.h"
+#include "dialogs/base/vel_dialog.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/workspace.h"
 #include "render/device_context.h"

@@ -1,7 +1,7 @@
 #include "app/wiring/calculator_wiring.h"
 
 #include "commands/number/calculator_commands.h"
-#include "dialogs/calculator_dialog.h"
+#include "dialogs/number/calculator_dialog.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/selection.h"

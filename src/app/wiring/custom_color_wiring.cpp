@@ -7,7 +7,7 @@
 #include "app/frame/color_menu_state.h"
 #include "commands/command_table.h"
 #include "commands/display/style_commands.h"
-#include "dialogs/color_dialog.h"
+#include "dialogs/display/color_dialog.h"
 #include "document/document_environment.h"
 #include "engine/base/command_action.h"
 #include "engine/services/modules.h"

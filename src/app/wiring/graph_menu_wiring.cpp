@@ -3,7 +3,7 @@
 #include "commands/graph/graph_commands.h"
 #include "commands/graph/plot_table_data.h"
 #include "commands/graph/plotted_points.h"
-#include "dialogs/plot_dialogs.h"
+#include "dialogs/graph/plot_dialogs.h"
 #include "engine/services/modules.h"
 
 namespace vel {

@@ -22,8 +22,8 @@
 
 #include "commands/iterate/iterate_grid.h"
 #include "commands/string_lists.h"
-#include "dialogs/control_id.h"
-#include "dialogs/vel_dialog.h"
+#include "dialogs/base/control_id.h"
+#include "dialogs/base/vel_dialog.h"
 #include "engine/base/string_list.h"
 #include "engine/base/text_style.h"
 #include "engine/sketch/gobj.h"

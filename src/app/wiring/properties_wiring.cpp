@@ -4,7 +4,7 @@
 
 #include "commands/command_table.h"
 #include "commands/construct/locus_command.h"
-#include "dialogs/object_properties_sheet.h"
+#include "dialogs/sheets/object_properties_sheet.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "properties/install_page_rows.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include "dialogs/dialog_shell.h"
+#include "dialogs/base/dialog_shell.h"
 
 namespace vel::fakes {
 
