@@ -29,6 +29,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_menu.h"
+#include "engine/sketch/undo_record.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 #include "properties/property_page_kind.h"
