@@ -6,11 +6,8 @@
 #include "commands/command_rows.h"
 #include "commands/edit/clipboard_selection.h"
 #include "custom_tools/tool_instantiation.h"
-#include "engine/base/constraint_row.h"
-#include "engine/base/object_class.h"
 #include "engine/base/refresh_class.h"
 #include "engine/base/status.h"
-#include "engine/objects/shared_slots.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/recompute.h"
@@ -99,10 +96,6 @@ int32_t PlacePastedObjects(Sketch& sketch, Sketch* pasted, const ShortRect& copi
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls != nullptr && cls->ApplyPointMap != nullptr) {
       cls->ApplyPointMap(sketch, obj, obj, &shift, &MapByShift);
-    } else if (ClassOf(obj) == ObjectClass::Caption && RowOf(*obj) != ConstraintRow::PeggedText) {
-      // A caption stands where its box is: the box moves with the paste
-      // (else the copy lands on its original and seems not to come).
-      ApplyPointMapToRect(sketch, obj, obj, &shift, &MapByShift);
     }
   }
   RegeneratePendingDerivatives(sketch, &record);

@@ -306,6 +306,14 @@ int32_t PrepareLegacyWrite(Sketch& sketch, GObj* obj, int32_t version) {
   return kStatusReferencesDropped;
 }
 
+// A caption moves as its box does; one merged to a point stands where the
+// point puts it, so a drag, a motion or a paste leaves it to its point.
+int32_t ApplyPointMapToCaption(Sketch& sketch, GObj* source, GObj* target, void* argument,
+                               PointMapFn map) {
+  if (RowOf(*target) == ConstraintRow::PeggedText) return 0;
+  return ApplyPointMapToRect(sketch, source, target, argument, map);
+}
+
 }  // namespace
 
 void InstallCaptions(Modules& modules) {
@@ -317,6 +325,7 @@ void InstallCaptions(Modules& modules) {
   cls->PrepareLegacyWrite = &PrepareLegacyWrite;
   cls->TransferClassData = &TransferClassData;
   cls->TransferState = &TransferPositionState;
+  cls->ApplyPointMap = &ApplyPointMapToCaption;
   MutableConstraint(ConstraintRow::HyperlinkText)->Evaluate = &EvaluateReferenceCaption;
   MutableConstraint(ConstraintRow::PeggedText)->Evaluate = &EvaluatePeggedText;
   InstallCaptionUndo();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command_records.h"
 #include "commands/command_rows.h"
 #include "constructions/point.h"
 #include "engine/sketch/class_table.h"
@@ -137,6 +138,39 @@ TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {
   Click(QPoint(5, 5));
   Click(ClientOf(point));
   EXPECT_NE(SplitMergeText(), offer);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A caption pressed and dragged with the arrow tool goes where it is
+// dragged, whether or not it was selected before the press, and keeps its
+// place through a save and reopen.
+TEST_F(CaptionScenario, ACaptionDraggedWithTheArrowToolMovesAndKeepsItsPlace) {
+  ASSERT_NE(Open(QStringLiteral(VELORA_FEATURES_DIR "/caption/caption.vel")), nullptr);
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+  std::vector<GObj*> texts = Texts();
+  ASSERT_FALSE(texts.empty());
+  GObj* caption = texts[0];
+  const ShortRect before = caption->screenRect;
+  const QPoint from = MiddleOf(caption);
+  Drag(from, from + QPoint(60, 90));
+  EXPECT_EQ(caption->screenRect.left, before.left + 60);
+  EXPECT_EQ(caption->screenRect.top, before.top + 90);
+  // Once more, now that it is selected.
+  Drag(from + QPoint(60, 90), from + QPoint(100, 40));
+  EXPECT_EQ(caption->screenRect.left, before.left + 100);
+  EXPECT_EQ(caption->screenRect.top, before.top + 40);
+  // Undo puts it back; a save and reopen keep where it was dragged.
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(caption->screenRect.left, before.left + 60);
+  Key(Qt::Key_R, Qt::ControlModifier);
+  const QString copy = work.filePath(QStringLiteral("dragged.vel"));
+  ASSERT_FALSE(SaveAs(copy).isEmpty());
+  ASSERT_TRUE(Command(app_testing::kCloseRecord));
+  ASSERT_NE(Open(copy), nullptr);
+  texts = Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0]->screenRect.left, before.left + 100);
+  EXPECT_EQ(texts[0]->screenRect.top, before.top + 40);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
