@@ -181,6 +181,9 @@ class RingCoverage {
     Coverages(const uint8_t* row, int span, Whole whole)
         : row_(row), last_(span - 1), whole_(whole) {}
     uint32_t At(double index) const { return row_[std::clamp(static_cast<int>(index), 0, last_)]; }
+    uint32_t AtEntry(int64_t entry) const {
+      return row_[std::clamp<int64_t>(entry, 0, last_)];
+    }
     const Whole& WholeIndices() const { return whole_; }
 
    private:
@@ -346,6 +349,38 @@ void BlendCovered(uint32_t* d, int n, const SourceAt& sourceAt, Index index, Ind
   }
 }
 
+// Columns first..stop - 1 of a row, pixel k's coverage the entry
+// (at + k·perColumn) >> kFixedBits of band, blended in runs of equal
+// coverage: a nearly level line's row keeps each entry for several
+// pixels, so the columns where it changes are worked out, not sought.
+void BlendLevelRow(uint32_t* pixels, int first, int stop, int64_t at, int64_t perColumn,
+                   const RingCoverage::Coverages& band, const CoveredSources& covered) {
+  // The columns from col on that keep the entry at col.
+  const auto entryRun = [perColumn](int64_t atCol, int left) -> int {
+    if (perColumn == 0) return left;
+    const int64_t entry = atCol >> kFixedBits;
+    // Columns while the entry stays: up to the next entry's start or,
+    // falling, while at least this one's.
+    const int64_t columns = perColumn > 0
+                                ? ((entry + 1) * (int64_t{1} << kFixedBits) - atCol - 1) / perColumn + 1
+                                : (atCol - entry * (int64_t{1} << kFixedBits)) / -perColumn + 1;
+    return static_cast<int>(std::min<int64_t>(columns, left));
+  };
+  int col = first;
+  while (col < stop) {
+    const uint32_t c = band.AtEntry(at >> kFixedBits);
+    int run = col + entryRun(at, stop - col);
+    at += (run - col) * perColumn;
+    while (run < stop && band.AtEntry(at >> kFixedBits) == c) {
+      const int more = entryRun(at, stop - run);
+      run += more;
+      at += more * perColumn;
+    }
+    if (c != 0) BlendRun(pixels + col, run - col, covered.At(c));
+    col = run;
+  }
+}
+
 }  // namespace
 
 void StrokeCircle(const PixelTarget& target, QPointF centre, double radius, double halfWidth,
@@ -473,6 +508,7 @@ bool StrokeLine(const PixelTarget& target, QPointF a, QPointF b, double halfWidt
   const double inverseUx = std::fabs(ux) < 1e-12 ? 0.0 : 1 / ux;
   const double inverseNx = std::fabs(nx) < 1e-12 ? 0.0 : 1 / nx;
   const double indexStep = nx * RingCoverage::kSteps;
+  const int64_t indexPerColumn = ToFixed(indexStep);
   const CoveredSources& covered = CoveredSources::For(src);
   const IndexedSources& sources = IndexedSources::For(
       {src, halfWidth,
@@ -530,18 +566,8 @@ bool StrokeLine(const PixelTarget& target, QPointF a, QPointF b, double halfWidt
         blendAcross(pixels, first, stop - first, index);
         return;
       }
-      int col = first;
-      while (col < stop) {
-        const uint32_t c = band.At(index);
-        int run = indexStep == 0 ? stop : col + 1;
-        index += indexStep;
-        while (run < stop && band.At(index) == c) {
-          ++run;
-          index += indexStep;
-        }
-        if (c != 0) BlendRun(pixels + col, run - col, covered.At(c));
-        col = run;
-      }
+      BlendLevelRow(pixels, first, stop, ToFixed(ring.Index(dAtZero)) + first * indexPerColumn,
+                    indexPerColumn, band, covered);
       return;
     }
     for (int col = first; col < stop; ++col, t += ux, index += indexStep) {
@@ -589,7 +615,6 @@ bool StrokeLine(const PixelTarget& target, QPointF a, QPointF b, double halfWidt
   const int64_t columns = ToFixed(2 * reachAcross * std::fabs(inverseNx));
   const int64_t indexAtOrigin = ToFixed(ring.Index(dAtOrigin));
   const int64_t indexPerRow = ToFixed(ny * RingCoverage::kSteps);
-  const int64_t indexPerColumn = ToFixed(indexStep);
   const auto sourceAtFixed = [&sources](int64_t index) { return sources.AtFixed(index); };
   const auto wholeAtFixed = [&whole](int64_t index) {
     const int64_t entry = index >> kFixedBits;
