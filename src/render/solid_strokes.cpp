@@ -100,7 +100,8 @@ const Table& KeptTable(Key key) {
 }
 
 // The source at each coverage 0..255, for colours drawn again and again;
-// a thread keeps the last few.
+// a thread keeps the last several (a sketch's kinds of objects and their
+// selection marks come in several colours, drawn by turns).
 class CoveredSources {
  public:
   explicit CoveredSources(uint32_t src) : src_(src) {
@@ -109,7 +110,9 @@ class CoveredSources {
   uint32_t KeyOf() const { return src_; }
   uint32_t At(uint32_t coverage) const { return table_[coverage]; }
 
-  static const CoveredSources& For(uint32_t src) { return KeptTable<CoveredSources>(src); }
+  static const CoveredSources& For(uint32_t src) {
+    return KeptTable<CoveredSources, uint32_t, 16>(src);
+  }
 
  private:
   uint32_t src_;
@@ -181,9 +184,7 @@ class RingCoverage {
     Coverages(const uint8_t* row, int span, Whole whole)
         : row_(row), last_(span - 1), whole_(whole) {}
     uint32_t At(double index) const { return row_[std::clamp(static_cast<int>(index), 0, last_)]; }
-    uint32_t AtEntry(int64_t entry) const {
-      return row_[std::clamp<int64_t>(entry, 0, last_)];
-    }
+    uint32_t AtEntry(int64_t entry) const { return row_[std::clamp<int64_t>(entry, 0, last_)]; }
     const Whole& WholeIndices() const { return whole_; }
 
    private:
@@ -274,8 +275,8 @@ class IndexedSources {
         std::min(static_cast<uint64_t>(index >> kFixedBits), static_cast<uint64_t>(last_)))];
   }
 
-  // More kept than of the other tables: a sketch's lines and their
-  // selection marks cycle through several colours, widths and angles.
+  // A sketch's lines and their selection marks come in several colours,
+  // widths and angles, drawn by turns.
   static const IndexedSources& For(Key key) { return KeptTable<IndexedSources, Key, 16>(key); }
 
  private:
@@ -361,9 +362,9 @@ void BlendLevelRow(uint32_t* pixels, int first, int stop, int64_t at, int64_t pe
     const int64_t entry = atCol >> kFixedBits;
     // Columns while the entry stays: up to the next entry's start or,
     // falling, while at least this one's.
-    const int64_t columns = perColumn > 0
-                                ? ((entry + 1) * (int64_t{1} << kFixedBits) - atCol - 1) / perColumn + 1
-                                : (atCol - entry * (int64_t{1} << kFixedBits)) / -perColumn + 1;
+    const int64_t columns =
+        perColumn > 0 ? ((entry + 1) * (int64_t{1} << kFixedBits) - atCol - 1) / perColumn + 1
+                      : (atCol - entry * (int64_t{1} << kFixedBits)) / -perColumn + 1;
     return static_cast<int>(std::min<int64_t>(columns, left));
   };
   int col = first;
@@ -403,6 +404,7 @@ void StrokeCircle(const PixelTarget& target, QPointF centre, double radius, doub
   const int clipLeft = target.clip.left();
   const int clipEnd = target.clip.right() + 1;
   const RingCoverage& coverage = RingCoverage::For(halfWidth);
+  const CoveredSources& covered = CoveredSources::For(src);
   // Pixels whose centres lie this near the circle are covered whole
   // (squared distances from the centre).
   const double core = halfWidth - kReach;
@@ -416,22 +418,58 @@ void StrokeCircle(const PixelTarget& target, QPointF centre, double radius, doub
     const double innerSq = inner > 0 ? inner * inner - ry * ry : -1;
     const double innerHalf = innerSq > 0 ? std::sqrt(innerSq) : -1;
     uint32_t* pixels = TargetRow(target, row);
+    const double ay = std::fabs(ry);
+    // The source for the pixel rx right of the centre, of squared
+    // distance from it, d from the circle, tangent of its direction.
+    const auto sourceAt = [&](double squared, double d, double tangent) -> uint32_t {
+      if (squared >= coreInner && squared <= coreOuter) return src;
+      if (std::fabs(d) >= coverage.Reach()) return 0;
+      return covered.At(coverage.At(d, tangent));
+    };
     auto span = [&](double from, double to) {
       const int first = static_cast<int>(std::max<double>(clipLeft, std::floor(from - 0.5)));
       const int end = static_cast<int>(std::min<double>(clipEnd, std::ceil(to + 0.5)));
-      const double ay = std::fabs(ry);
-      for (int col = first; col < end; ++col) {
+      int col = first;
+#if defined(__SSE2__)
+      // Four pixels at a time, their distances two by two (the same
+      // roundings as one by one), blended together; pixels past the span
+      // get no source and stay as they are.
+      const __m128d centreX = _mm_set1_pd(cx);
+      const __m128d rySquared = _mm_set1_pd(ry * ry);
+      const __m128d height = _mm_set1_pd(ay);
+      const __m128d signBit = _mm_set1_pd(-0.0);
+      const __m128d zero = _mm_setzero_pd();
+      for (; col < end && col + 4 <= clipEnd; col += 4) {
+        alignas(16) double squared[4];
+        alignas(16) double d[4];
+        alignas(16) double tangent[4];
+        for (int pair = 0; pair < 4; pair += 2) {
+          const __m128d rx = _mm_sub_pd(
+              _mm_add_pd(_mm_set_pd(col + pair + 1, col + pair), _mm_set1_pd(0.5)), centreX);
+          const __m128d sq = _mm_add_pd(_mm_mul_pd(rx, rx), rySquared);
+          _mm_store_pd(squared + pair, sq);
+          _mm_store_pd(d + pair, _mm_sub_pd(_mm_sqrt_pd(sq), _mm_set1_pd(radius)));
+          // ax > ay ? ay / ax : (ay > 0 ? ax / ay : 0)
+          const __m128d ax = _mm_andnot_pd(signBit, rx);
+          const __m128d wide = _mm_cmpgt_pd(ax, height);
+          const __m128d steep = _mm_and_pd(_mm_div_pd(ax, height), _mm_cmpgt_pd(height, zero));
+          _mm_store_pd(tangent + pair, _mm_or_pd(_mm_and_pd(wide, _mm_div_pd(height, ax)),
+                                                 _mm_andnot_pd(wide, steep)));
+        }
+        uint32_t sources[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4 && col + k < end; ++k) {
+          sources[k] = sourceAt(squared[k], d[k], tangent[k]);
+        }
+        BlendFour(pixels + col, sources[0], sources[1], sources[2], sources[3]);
+      }
+#endif
+      for (; col < end; ++col) {
         const double rx = col + 0.5 - cx;
         const double squared = rx * rx + ry * ry;
-        if (squared >= coreInner && squared <= coreOuter) {
-          Blend(pixels + col, src, 255);
-          continue;
-        }
-        const double d = std::sqrt(squared) - radius;
-        if (std::fabs(d) >= coverage.Reach()) continue;
         const double ax = std::fabs(rx);
         const double tangent = ax > ay ? ay / ax : (ay > 0 ? ax / ay : 0);
-        Blend(pixels + col, src, coverage.At(d, tangent));
+        const uint32_t s = sourceAt(squared, std::sqrt(squared) - radius, tangent);
+        pixels[col] = s + ByteMul(pixels[col], 255 - (s >> 24));
       }
     };
     if (innerHalf < 0) {
