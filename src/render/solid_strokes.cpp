@@ -449,12 +449,12 @@ void StrokeCircle(const PixelTarget& target, QPointF centre, double radius, doub
           const __m128d sq = _mm_add_pd(_mm_mul_pd(rx, rx), rySquared);
           _mm_store_pd(squared + pair, sq);
           _mm_store_pd(d + pair, _mm_sub_pd(_mm_sqrt_pd(sq), _mm_set1_pd(radius)));
-          // ax > ay ? ay / ax : (ay > 0 ? ax / ay : 0)
+          // ax > ay ? ay / ax : (ay > 0 ? ax / ay : 0), as one division:
+          // the smaller over the larger, or 0 at the centre.
           const __m128d ax = _mm_andnot_pd(signBit, rx);
-          const __m128d wide = _mm_cmpgt_pd(ax, height);
-          const __m128d steep = _mm_and_pd(_mm_div_pd(ax, height), _mm_cmpgt_pd(height, zero));
-          _mm_store_pd(tangent + pair, _mm_or_pd(_mm_and_pd(wide, _mm_div_pd(height, ax)),
-                                                 _mm_andnot_pd(wide, steep)));
+          const __m128d larger = _mm_max_pd(ax, height);
+          _mm_store_pd(tangent + pair, _mm_and_pd(_mm_div_pd(_mm_min_pd(ax, height), larger),
+                                                  _mm_cmpgt_pd(larger, zero)));
         }
         uint32_t sources[4] = {0, 0, 0, 0};
         for (int k = 0; k < 4 && col + k < end; ++k) {
