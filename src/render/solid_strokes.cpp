@@ -88,19 +88,20 @@ inline void BlendRun(uint32_t* d, int n, uint32_t s) {
 
 // The table made for key, of the last few a thread asked for: tables are
 // built per pen width or colour and strokes repeat a handful of them.
-template <class Table, class Key>
+template <class Table, class Key, size_t kKept = 4>
 const Table& KeptTable(Key key) {
   thread_local std::vector<std::unique_ptr<Table>> kept;
   for (const auto& k : kept) {
     if (k->KeyOf() == key) return *k;
   }
-  if (kept.size() >= 4) kept.erase(kept.begin());
+  if (kept.size() >= kKept) kept.erase(kept.begin());
   kept.push_back(std::make_unique<Table>(key));
   return *kept.back();
 }
 
 // The source at each coverage 0..255, for colours drawn again and again;
-// a thread keeps the last few.
+// a thread keeps the last several (a sketch's kinds of objects and their
+// selection marks come in several colours, drawn by turns).
 class CoveredSources {
  public:
   explicit CoveredSources(uint32_t src) : src_(src) {
@@ -109,12 +110,25 @@ class CoveredSources {
   uint32_t KeyOf() const { return src_; }
   uint32_t At(uint32_t coverage) const { return table_[coverage]; }
 
-  static const CoveredSources& For(uint32_t src) { return KeptTable<CoveredSources>(src); }
+  static const CoveredSources& For(uint32_t src) {
+    return KeptTable<CoveredSources, uint32_t, 16>(src);
+  }
 
  private:
   uint32_t src_;
   uint32_t table_[256];
 };
+
+// floor and ceil of values well within int's range, without the calls
+// or sequences the compiler makes for the general ones.
+inline int FloorToInt(double v) {
+  const int i = static_cast<int>(v);
+  return i - (v < i ? 1 : 0);
+}
+inline int CeilToInt(double v) {
+  const int i = static_cast<int>(v);
+  return i + (v > i ? 1 : 0);
+}
 
 uint32_t* TargetRow(const PixelTarget& t, int y) {
   return reinterpret_cast<uint32_t*>(t.bits + t.stride * y);
@@ -170,6 +184,7 @@ class RingCoverage {
     Coverages(const uint8_t* row, int span, Whole whole)
         : row_(row), last_(span - 1), whole_(whole) {}
     uint32_t At(double index) const { return row_[std::clamp(static_cast<int>(index), 0, last_)]; }
+    uint32_t AtEntry(int64_t entry) const { return row_[std::clamp<int64_t>(entry, 0, last_)]; }
     const Whole& WholeIndices() const { return whole_; }
 
    private:
@@ -177,11 +192,13 @@ class RingCoverage {
     int last_;
     Whole whole_;
   };
-  Coverages Row(double tangent) const {
-    const int a = static_cast<int>(tangent * kAngles + 0.5);
+  static int TangentIndex(double tangent) { return static_cast<int>(tangent * kAngles + 0.5); }
+  Coverages Row(double tangent) const { return RowAt(TangentIndex(tangent)); }
+  Coverages RowAt(int a) const {
     return Coverages(table_.data() + static_cast<size_t>(a * span_), span_,
                      whole_[static_cast<size_t>(a)]);
   }
+  int Span() const { return span_; }
   // The index of distance d.
   double Index(double d) const { return (d + reach_) * kSteps + 0.5; }
 
@@ -202,11 +219,11 @@ constexpr int kMinWholeRun = 6;
 
 // The pixels k = 0..n - 1 whose coverages, at index + k·step, are whole:
 // one run [*first, *end), since the coverage rises to its plateau and
-// falls again; settled by the lookup each pixel gets.
-void WholeRun(const RingCoverage::Coverages& band, double index, double step, int n, int* first,
-              int* end) {
+// falls again; settled by isWhole(k), the lookup each pixel gets.
+template <class IsWhole>
+void WholeRun(const RingCoverage::Whole& whole, double index, double step, int n,
+              const IsWhole& isWhole, int* first, int* end) {
   *first = *end = 0;
-  const RingCoverage::Whole& whole = band.WholeIndices();
   if (whole.first > whole.last || step == 0) return;
   double k1 = (whole.first - index) / step;
   double k2 = (whole.last + 1 - index) / step;
@@ -214,55 +231,154 @@ void WholeRun(const RingCoverage::Coverages& band, double index, double step, in
   if (!(k2 > -1) || !(k1 < n + 1)) return;
   int a = std::max(0, static_cast<int>(std::floor(k1)));
   int b = std::min(n, static_cast<int>(std::ceil(k2)) + 1);
-  const auto isWhole = [&](int k) { return band.At(index + k * step) == 255; };
   while (a < b && !isWhole(a)) ++a;
   while (b > a && !isWhole(b - 1)) --b;
   *first = a;
   *end = b;
 }
 
-// n pixels, each blended with the source at its own coverage: the
-// coverage table's entry at index, index + step, ...
-void BlendCovered(uint32_t* d, int n, const CoveredSources& covered,
-                  const RingCoverage::Coverages& band, double index, double step) {
-  int i = 0;
+// Fixed point: kFixedBits bits of fraction in 64-bit integers.
+constexpr int kFixedBits = 32;
+constexpr double kFixedOne = 4294967296.0;
+inline int64_t ToFixed(double v) {
+  return static_cast<int64_t>(v * kFixedOne);
+}
+
+// The source at each index of one tangent's coverages, for a colour, a
+// half width and a tangent drawn again and again (the lines of a sketch
+// share a few): one lookup a pixel in place of two; a thread keeps the
+// last few.
+class IndexedSources {
+ public:
+  struct Key {
+    uint32_t src;
+    double halfWidth;
+    int tangent;
+    bool operator==(const Key&) const = default;
+  };
+  explicit IndexedSources(Key key) : key_(key) {
+    const RingCoverage& ring = RingCoverage::For(key.halfWidth);
+    const RingCoverage::Coverages band = ring.RowAt(key.tangent);
+    const CoveredSources& covered = CoveredSources::For(key.src);
+    last_ = ring.Span() - 1;
+    table_.resize(static_cast<size_t>(last_ + 1));
+    for (int i = 0; i <= last_; ++i) table_[static_cast<size_t>(i)] = covered.At(band.At(i));
+  }
+  const Key& KeyOf() const { return key_; }
+  uint32_t At(double index) const {
+    return table_[static_cast<size_t>(std::clamp(static_cast<int>(index), 0, last_))];
+  }
+  // index: in fixed point, kFixedBits of fraction; below 0 wraps past the
+  // last entry, as far out as beyond it.
+  uint32_t AtFixed(int64_t index) const {
+    return table_[static_cast<size_t>(
+        std::min(static_cast<uint64_t>(index >> kFixedBits), static_cast<uint64_t>(last_)))];
+  }
+
+  // A sketch's lines and their selection marks come in several colours,
+  // widths and angles, drawn by turns.
+  static const IndexedSources& For(Key key) { return KeptTable<IndexedSources, Key, 16>(key); }
+
+ private:
+  Key key_;
+  int last_ = 0;
+  std::vector<uint32_t> table_;
+};
+
 #if defined(__SSE2__)
-  // Four pixels at a time, each with its own factor 255 - alpha, rounded
-  // as ByteMul rounds.
+// Four pixels blended with their own sources, each with its own factor
+// 255 - alpha, rounded as ByteMul rounds. A source of 0 leaves its pixel
+// as it was.
+inline void BlendFour(uint32_t* d, uint32_t s0, uint32_t s1, uint32_t s2, uint32_t s3) {
+  const __m128i source = _mm_set_epi32(static_cast<int32_t>(s3), static_cast<int32_t>(s2),
+                                       static_cast<int32_t>(s1), static_cast<int32_t>(s0));
+  if ((s0 & s1 & s2 & s3) >> 24 == 255) {
+    // Four opaque pixels (the middle of a row of an opaque stroke).
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), source);
+    return;
+  }
   const __m128i zero = _mm_setzero_si128();
   const __m128i half = _mm_set1_epi16(0x80);
-  const __m128i full = _mm_set1_epi32(255);
   const auto scale = [&](__m128i x, __m128i factor) {
     const __m128i t = _mm_mullo_epi16(x, factor);
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
   };
+  const __m128i keep = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(source, 24));
+  const __m128i keep16 = _mm_packs_epi32(keep, keep);        // k0 k1 k2 k3 k0 k1 k2 k3
+  const __m128i pairs = _mm_unpacklo_epi16(keep16, keep16);  // k0 k0 k1 k1 k2 k2 k3 k3
+  const __m128i low = _mm_unpacklo_epi32(pairs, pairs);      // k0 ×4, k1 ×4
+  const __m128i high = _mm_unpackhi_epi32(pairs, pairs);     // k2 ×4, k3 ×4
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  const __m128i scaled = _mm_packus_epi16(scale(_mm_unpacklo_epi8(x, zero), low),
+                                          scale(_mm_unpackhi_epi8(x, zero), high));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_add_epi32(scaled, source));
+}
+#endif
+
+// n pixels, each blended with its own source: sourceAt(index),
+// sourceAt(index + step), ... The before pixels ahead of d and the after
+// pixels past its n may be rewritten as they are (the rest of the row
+// within the clip), so that a row's last few pixels are blended four at
+// a time too.
+template <class SourceAt, class Index>
+void BlendCovered(uint32_t* d, int n, const SourceAt& sourceAt, Index index, Index step,
+                  int before = 0, int after = 0) {
+  int i = 0;
+#if defined(__SSE2__)
   for (; i + 4 <= n; i += 4) {
-    const uint32_t s0 = covered.At(band.At(index));
-    const uint32_t s1 = covered.At(band.At(index + step));
-    const uint32_t s2 = covered.At(band.At(index + 2 * step));
-    const uint32_t s3 = covered.At(band.At(index + 3 * step));
+    const uint32_t s0 = sourceAt(index);
+    const uint32_t s1 = sourceAt(index + step);
+    const uint32_t s2 = sourceAt(index + 2 * step);
+    const uint32_t s3 = sourceAt(index + 3 * step);
     index += 4 * step;
-    const __m128i source = _mm_set_epi32(static_cast<int32_t>(s3), static_cast<int32_t>(s2),
-                                         static_cast<int32_t>(s1), static_cast<int32_t>(s0));
-    if ((s0 & s1 & s2 & s3) >> 24 == 255) {
-      // Four opaque pixels (the middle of a row of an opaque stroke).
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), source);
-      continue;
-    }
-    const __m128i keep = _mm_sub_epi32(full, _mm_srli_epi32(source, 24));
-    const __m128i keep16 = _mm_packs_epi32(keep, keep);        // k0 k1 k2 k3 k0 k1 k2 k3
-    const __m128i pairs = _mm_unpacklo_epi16(keep16, keep16);  // k0 k0 k1 k1 k2 k2 k3 k3
-    const __m128i low = _mm_unpacklo_epi32(pairs, pairs);      // k0 ×4, k1 ×4
-    const __m128i high = _mm_unpackhi_epi32(pairs, pairs);     // k2 ×4, k3 ×4
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    const __m128i scaled = _mm_packus_epi16(scale(_mm_unpacklo_epi8(x, zero), low),
-                                            scale(_mm_unpackhi_epi8(x, zero), high));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi32(scaled, source));
+    BlendFour(d + i, s0, s1, s2, s3);
+  }
+  const int rest = n - i;
+  if (rest > 0 && (after >= 4 - rest || before + n >= 4)) {
+    // The last pixels in four, with sources of 0 for the pixels beyond
+    // them (or, short of room there, ahead of them).
+    uint32_t s[4] = {0, 0, 0, 0};
+    const int at = after >= 4 - rest ? i : n - 4;
+    for (int k = i - at; i < n; ++i, ++k, index += step) s[k] = sourceAt(index);
+    BlendFour(d + at, s[0], s[1], s[2], s[3]);
+    return;
   }
 #endif
   for (; i < n; ++i, index += step) {
-    const uint32_t s = covered.At(band.At(index));
+    const uint32_t s = sourceAt(index);
     d[i] = s + ByteMul(d[i], 255 - (s >> 24));
+  }
+}
+
+// Columns first..stop - 1 of a row, pixel k's coverage the entry
+// (at + k·perColumn) >> kFixedBits of band, blended in runs of equal
+// coverage: a nearly level line's row keeps each entry for several
+// pixels, so the columns where it changes are worked out, not sought.
+void BlendLevelRow(uint32_t* pixels, int first, int stop, int64_t at, int64_t perColumn,
+                   const RingCoverage::Coverages& band, const CoveredSources& covered) {
+  // The columns from col on that keep the entry at col.
+  const auto entryRun = [perColumn](int64_t atCol, int left) -> int {
+    if (perColumn == 0) return left;
+    const int64_t entry = atCol >> kFixedBits;
+    // Columns while the entry stays: up to the next entry's start or,
+    // falling, while at least this one's.
+    const int64_t columns =
+        perColumn > 0 ? ((entry + 1) * (int64_t{1} << kFixedBits) - atCol - 1) / perColumn + 1
+                      : (atCol - entry * (int64_t{1} << kFixedBits)) / -perColumn + 1;
+    return static_cast<int>(std::min<int64_t>(columns, left));
+  };
+  int col = first;
+  while (col < stop) {
+    const uint32_t c = band.AtEntry(at >> kFixedBits);
+    int run = col + entryRun(at, stop - col);
+    at += (run - col) * perColumn;
+    while (run < stop && band.AtEntry(at >> kFixedBits) == c) {
+      const int more = entryRun(at, stop - run);
+      run += more;
+      at += more * perColumn;
+    }
+    if (c != 0) BlendRun(pixels + col, run - col, covered.At(c));
+    col = run;
   }
 }
 
@@ -288,6 +404,7 @@ void StrokeCircle(const PixelTarget& target, QPointF centre, double radius, doub
   const int clipLeft = target.clip.left();
   const int clipEnd = target.clip.right() + 1;
   const RingCoverage& coverage = RingCoverage::For(halfWidth);
+  const CoveredSources& covered = CoveredSources::For(src);
   // Pixels whose centres lie this near the circle are covered whole
   // (squared distances from the centre).
   const double core = halfWidth - kReach;
@@ -301,22 +418,58 @@ void StrokeCircle(const PixelTarget& target, QPointF centre, double radius, doub
     const double innerSq = inner > 0 ? inner * inner - ry * ry : -1;
     const double innerHalf = innerSq > 0 ? std::sqrt(innerSq) : -1;
     uint32_t* pixels = TargetRow(target, row);
+    const double ay = std::fabs(ry);
+    // The source for the pixel rx right of the centre, of squared
+    // distance from it, d from the circle, tangent of its direction.
+    const auto sourceAt = [&](double squared, double d, double tangent) -> uint32_t {
+      if (squared >= coreInner && squared <= coreOuter) return src;
+      if (std::fabs(d) >= coverage.Reach()) return 0;
+      return covered.At(coverage.At(d, tangent));
+    };
     auto span = [&](double from, double to) {
       const int first = static_cast<int>(std::max<double>(clipLeft, std::floor(from - 0.5)));
       const int end = static_cast<int>(std::min<double>(clipEnd, std::ceil(to + 0.5)));
-      const double ay = std::fabs(ry);
-      for (int col = first; col < end; ++col) {
+      int col = first;
+#if defined(__SSE2__)
+      // Four pixels at a time, their distances two by two (the same
+      // roundings as one by one), blended together; pixels past the span
+      // get no source and stay as they are.
+      const __m128d centreX = _mm_set1_pd(cx);
+      const __m128d rySquared = _mm_set1_pd(ry * ry);
+      const __m128d height = _mm_set1_pd(ay);
+      const __m128d signBit = _mm_set1_pd(-0.0);
+      const __m128d zero = _mm_setzero_pd();
+      for (; col < end && col + 4 <= clipEnd; col += 4) {
+        alignas(16) double squared[4];
+        alignas(16) double d[4];
+        alignas(16) double tangent[4];
+        for (int pair = 0; pair < 4; pair += 2) {
+          const __m128d rx = _mm_sub_pd(
+              _mm_add_pd(_mm_set_pd(col + pair + 1, col + pair), _mm_set1_pd(0.5)), centreX);
+          const __m128d sq = _mm_add_pd(_mm_mul_pd(rx, rx), rySquared);
+          _mm_store_pd(squared + pair, sq);
+          _mm_store_pd(d + pair, _mm_sub_pd(_mm_sqrt_pd(sq), _mm_set1_pd(radius)));
+          // ax > ay ? ay / ax : (ay > 0 ? ax / ay : 0), as one division:
+          // the smaller over the larger, or 0 at the centre.
+          const __m128d ax = _mm_andnot_pd(signBit, rx);
+          const __m128d larger = _mm_max_pd(ax, height);
+          _mm_store_pd(tangent + pair, _mm_and_pd(_mm_div_pd(_mm_min_pd(ax, height), larger),
+                                                  _mm_cmpgt_pd(larger, zero)));
+        }
+        uint32_t sources[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4 && col + k < end; ++k) {
+          sources[k] = sourceAt(squared[k], d[k], tangent[k]);
+        }
+        BlendFour(pixels + col, sources[0], sources[1], sources[2], sources[3]);
+      }
+#endif
+      for (; col < end; ++col) {
         const double rx = col + 0.5 - cx;
         const double squared = rx * rx + ry * ry;
-        if (squared >= coreInner && squared <= coreOuter) {
-          Blend(pixels + col, src, 255);
-          continue;
-        }
-        const double d = std::sqrt(squared) - radius;
-        if (std::fabs(d) >= coverage.Reach()) continue;
         const double ax = std::fabs(rx);
         const double tangent = ax > ay ? ay / ax : (ay > 0 ? ax / ay : 0);
-        Blend(pixels + col, src, coverage.At(d, tangent));
+        const uint32_t s = sourceAt(squared, std::sqrt(squared) - radius, tangent);
+        pixels[col] = s + ByteMul(pixels[col], 255 - (s >> 24));
       }
     };
     if (innerHalf < 0) {
@@ -393,13 +546,38 @@ bool StrokeLine(const PixelTarget& target, QPointF a, QPointF b, double halfWidt
   const double inverseUx = std::fabs(ux) < 1e-12 ? 0.0 : 1 / ux;
   const double inverseNx = std::fabs(nx) < 1e-12 ? 0.0 : 1 / nx;
   const double indexStep = nx * RingCoverage::kSteps;
+  const int64_t indexPerColumn = ToFixed(indexStep);
   const CoveredSources& covered = CoveredSources::For(src);
+  const IndexedSources& sources = IndexedSources::For(
+      {src, halfWidth,
+       RingCoverage::TangentIndex(std::min(std::fabs(nx), std::fabs(ny)) / bigger)});
+  const auto sourceAt = [&sources](double index) { return sources.At(index); };
   // Whether a row's middle, covered whole, is wide enough to be worth
   // finding and filling as a run (shallow lines and wide pens).
   const RingCoverage::Whole& whole = band.WholeIndices();
   const bool wholeRuns = whole.first <= whole.last &&
                          (whole.last - whole.first) >= kMinWholeRun * std::fabs(indexStep);
-  for (int row = firstRow; row < endRow; ++row) {
+  // The n pixels from column first of a row between the ends, index the
+  // first one's place in the coverage table.
+  const auto blendAcross = [&](uint32_t* pixels, int first, int n, double index) {
+    int runFirst = 0;
+    int runEnd = 0;
+    if (wholeRuns) {
+      WholeRun(
+          whole, index, indexStep, n, [&](int k) { return band.At(index + k * indexStep) == 255; },
+          &runFirst, &runEnd);
+    }
+    if (runEnd - runFirst < kMinWholeRun) {
+      BlendCovered(pixels + first, n, sourceAt, index, indexStep, first - clipLeft,
+                   clipEnd - first - n);
+      return;
+    }
+    BlendCovered(pixels + first, runFirst, sourceAt, index, indexStep);
+    BlendRun(pixels + first + runFirst, runEnd - runFirst, src);
+    BlendCovered(pixels + first + runEnd, n - runEnd, sourceAt, index + runEnd * indexStep,
+                 indexStep);
+  };
+  const auto anyRow = [&](int row) {
     const double dy = row + 0.5 - a.y();
     // At the pixel centre x + 0.5 of column x: t = ux·(x + 0.5 − ax) + uy·dy.
     const double tAtZero = (0.5 - a.x()) * ux + dy * uy;
@@ -408,10 +586,10 @@ bool StrokeLine(const PixelTarget& target, QPointF a, QPointF b, double halfWidt
     double to = static_cast<double>(clipEnd);
     narrow(ux, inverseUx, tAtZero, reachStart, reachEnd, &from, &to);
     narrow(nx, inverseNx, dAtZero, -reachAcross, reachAcross, &from, &to);
-    if (!(to > from)) continue;
-    const int first = std::max(clipLeft, static_cast<int>(std::floor(from)) + 1);
-    const int stop = std::min(clipEnd, static_cast<int>(std::ceil(to)));
-    if (first >= stop) continue;
+    if (!(to > from)) return;
+    const int first = std::max(clipLeft, FloorToInt(from) + 1);
+    const int stop = std::min(clipEnd, CeilToInt(to));
+    if (first >= stop) return;
     uint32_t* pixels = TargetRow(target, row);
     double t = tAtZero + first * ux;
     const double tLast = tAtZero + (stop - 1) * ux;
@@ -423,33 +601,12 @@ bool StrokeLine(const PixelTarget& target, QPointF a, QPointF b, double halfWidt
       if (std::fabs(indexStep) >= 1) {
         // Steep enough that the coverage changes at about every pixel,
         // but for the middle of the row, covered whole: filled as a run.
-        const int n = stop - first;
-        int runFirst = 0;
-        int runEnd = 0;
-        if (wholeRuns) WholeRun(band, index, indexStep, n, &runFirst, &runEnd);
-        if (runEnd - runFirst < kMinWholeRun) {
-          BlendCovered(pixels + first, n, covered, band, index, indexStep);
-          continue;
-        }
-        BlendCovered(pixels + first, runFirst, covered, band, index, indexStep);
-        BlendRun(pixels + first + runFirst, runEnd - runFirst, src);
-        BlendCovered(pixels + first + runEnd, n - runEnd, covered, band, index + runEnd * indexStep,
-                     indexStep);
-        continue;
+        blendAcross(pixels, first, stop - first, index);
+        return;
       }
-      int col = first;
-      while (col < stop) {
-        const uint32_t c = band.At(index);
-        int run = indexStep == 0 ? stop : col + 1;
-        index += indexStep;
-        while (run < stop && band.At(index) == c) {
-          ++run;
-          index += indexStep;
-        }
-        if (c != 0) BlendRun(pixels + col, run - col, covered.At(c));
-        col = run;
-      }
-      continue;
+      BlendLevelRow(pixels, first, stop, ToFixed(ring.Index(dAtZero)) + first * indexPerColumn,
+                    indexPerColumn, band, covered);
+      return;
     }
     for (int col = first; col < stop; ++col, t += ux, index += indexStep) {
       const uint32_t wide = band.At(index);
@@ -461,7 +618,74 @@ bool StrokeLine(const PixelTarget& target, QPointF a, QPointF b, double halfWidt
       const double inside = std::clamp(along(end - t) - along(start - t), 0.0, 1.0);
       Blend(pixels + col, src, static_cast<uint32_t>(wide * inside + 0.5));
     }
+  };
+
+  // The rows whose pixels within reach across all lie between the ends'
+  // cores (of a long line, nearly all): only the distance across counts
+  // there, so a row's columns come from it alone. A row's pixel centres
+  // lie on its centre line, where t moves by the spread either way of the
+  // line's middle; a row more is left to anyRow at each side against
+  // rounding.
+  int middleFirst = endRow;
+  int middleEnd = endRow;
+  if (std::fabs(indexStep) >= 1) {
+    const double spread = reachAcross * std::fabs(ny / uy);
+    const double tFrom = coreStart + spread;
+    const double tTo = coreEnd - spread;
+    if (tFrom < tTo) {
+      const double y1 = a.y() + tFrom * uy;
+      const double y2 = a.y() + tTo * uy;
+      const auto rowOf = [&](double y) {
+        return static_cast<int>(std::clamp(y, firstRow - 2.0, endRow + 2.0));
+      };
+      middleFirst = std::clamp(rowOf(std::ceil(std::min(y1, y2) - 0.5)) + 1, firstRow, endRow);
+      middleEnd = std::clamp(rowOf(std::floor(std::max(y1, y2) - 0.5)), middleFirst, endRow);
+    }
   }
+  for (int row = firstRow; row < middleFirst; ++row) anyRow(row);
+  // A middle row's columns and coverage indices in fixed point, each
+  // worked out from the row and column alone (not carried from row to
+  // row): a row's pixels lie across from lowAcross to the other side.
+  const double lowAcross = nx > 0 ? -reachAcross : reachAcross;
+  const double dAtOrigin = (0.5 - a.x()) * nx + (0.5 - a.y()) * ny;  // column 0, row 0
+  const int64_t fromAtOrigin = ToFixed((lowAcross - dAtOrigin) * inverseNx);
+  const int64_t fromPerRow = ToFixed(-ny * inverseNx);
+  const int64_t columns = ToFixed(2 * reachAcross * std::fabs(inverseNx));
+  const int64_t indexAtOrigin = ToFixed(ring.Index(dAtOrigin));
+  const int64_t indexPerRow = ToFixed(ny * RingCoverage::kSteps);
+  const auto sourceAtFixed = [&sources](int64_t index) { return sources.AtFixed(index); };
+  const auto wholeAtFixed = [&whole](int64_t index) {
+    const int64_t entry = index >> kFixedBits;
+    return entry >= whole.first && entry <= whole.last;
+  };
+  for (int row = middleFirst; row < middleEnd; ++row) {
+    const int64_t from = fromAtOrigin + row * fromPerRow;
+    const int64_t to = from + columns;
+    // Columns strictly between from and to.
+    const int first = std::max(clipLeft, static_cast<int>(from >> kFixedBits) + 1);
+    const int stop = std::min(clipEnd, static_cast<int>(-((-to) >> kFixedBits)));
+    if (first >= stop) continue;
+    uint32_t* pixels = TargetRow(target, row) + first;
+    const int n = stop - first;
+    const int64_t index = indexAtOrigin + row * indexPerRow + first * indexPerColumn;
+    int runFirst = 0;
+    int runEnd = 0;
+    if (wholeRuns) {
+      WholeRun(
+          whole, static_cast<double>(index) / kFixedOne, indexStep, n,
+          [&](int k) { return wholeAtFixed(index + k * indexPerColumn); }, &runFirst, &runEnd);
+    }
+    if (runEnd - runFirst < kMinWholeRun) {
+      BlendCovered(pixels, n, sourceAtFixed, index, indexPerColumn, first - clipLeft,
+                   clipEnd - stop);
+      continue;
+    }
+    BlendCovered(pixels, runFirst, sourceAtFixed, index, indexPerColumn);
+    BlendRun(pixels + runFirst, runEnd - runFirst, src);
+    BlendCovered(pixels + runEnd, n - runEnd, sourceAtFixed, index + runEnd * indexPerColumn,
+                 indexPerColumn);
+  }
+  for (int row = middleEnd; row < endRow; ++row) anyRow(row);
   return true;
 }
 

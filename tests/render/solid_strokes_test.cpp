@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "render_test_support.h"
 
@@ -222,6 +225,136 @@ TEST(SolidStrokes, LinesItCannotDrawAreLeftToTheCaller) {
     QImage image = MakeImage(40, 40, Qt::white);
     EXPECT_FALSE(StrokeLine(Over(&image, image.rect()), c.a, c.b, c.halfWidth, false, 0xff000000u));
     EXPECT_EQ(image, MakeImage(40, 40, Qt::white)) << c.a.x() << " " << c.halfWidth;
+  }
+}
+
+// Lines of every slope and of several widths, long enough that most of
+// their rows lie between the ends, and short ones, drawn in colours some
+// translucent.
+struct StrokeCase {
+  QPointF a;
+  QPointF b;
+  double halfWidth;
+  uint32_t src;
+};
+
+std::vector<StrokeCase> LinesOfEverySlope() {
+  std::vector<StrokeCase> lines;
+  const uint32_t colours[] = {0xff1020c0u, 0x80400020u, 0xff000000u, 0xc0a0a000u};
+  int i = 0;
+  for (double degrees : {0.0, 0.4, 1.5, 5.0, 21.8, 45.0, 68.2, 88.9, 90.0, 112.0, 158.2, 179.3}) {
+    const double turn = degrees * M_PI / 180;
+    const QPointF u(std::cos(turn), std::sin(turn));
+    for (double halfWidth : {0.5, 0.6, 1.5, 2.5}) {
+      const QPointF centre(40.3 + (i % 5) * 3.1, 31.7 + (i % 3) * 4.3);
+      const uint32_t src = colours[i % 4];
+      lines.push_back({centre - u * 3000, centre + u * 3000, halfWidth, src});
+      lines.push_back({centre - u * 17.5, centre + u * 23.25, halfWidth, src});
+      ++i;
+    }
+  }
+  return lines;
+}
+
+// A picture of small random pixels, so that a pixel rewritten in the
+// wrong colour shows.
+QImage Noise(int w, int h) {
+  QImage image = MakeImage(w, h);
+  std::mt19937 rng(5);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) row[x] = 0xff000000u | (rng() & 0xffffffu);
+  }
+  return image;
+}
+
+// Strokes are drawn a row at a time and a row's pixels several at a time:
+// what a pixel gets must not depend on which of its neighbours the clip
+// leaves, as the bands of a repaint and the strips of a dirty area cut
+// them.
+TEST(SolidStrokes, StrokesPaintTheSameWhateverPartTheClipLeaves) {
+  const QImage background = Noise(90, 70);
+  for (const StrokeCase& line : LinesOfEverySlope()) {
+    QImage whole = background;
+    ASSERT_TRUE(
+        StrokeLine(Over(&whole, whole.rect()), line.a, line.b, line.halfWidth, false, line.src));
+    for (int strip : {1, 2, 3, 5, 7}) {
+      QImage pieces = background;
+      for (int x = 0; x < 90; x += strip) {
+        StrokeLine(Over(&pieces, QRect(x, 0, strip, 70).intersected(whole.rect())), line.a, line.b,
+                   line.halfWidth, false, line.src);
+      }
+      ASSERT_EQ(pieces, whole) << line.a.x() << "," << line.a.y() << " to " << line.b.x() << ","
+                               << line.b.y() << " half width " << line.halfWidth << " in strips of "
+                               << strip;
+    }
+  }
+  for (double radius : {3.0, 6.5, 13.3, 31.7, 250.2}) {
+    for (double halfWidth : {0.5, 1.5}) {
+      const QPointF centre(44.6, 35.2 + (radius > 100 ? 240 : 0));
+      QImage whole = background;
+      StrokeCircle(Over(&whole, whole.rect()), centre, radius, halfWidth, 0xc0208040u);
+      for (int strip : {1, 3, 6}) {
+        QImage pieces = background;
+        for (int x = 0; x < 90; x += strip) {
+          StrokeCircle(Over(&pieces, QRect(x, 0, strip, 70).intersected(whole.rect())), centre,
+                       radius, halfWidth, 0xc0208040u);
+        }
+        ASSERT_EQ(pieces, whole) << radius << " " << halfWidth << " in strips of " << strip;
+      }
+    }
+  }
+}
+
+// Pixels whose centres lie beyond a stroke's reach (half its width and
+// half a pixel's diagonal) keep their colours exactly, however the
+// stroke's rows are blended.
+TEST(SolidStrokes, PixelsBeyondAStrokesReachKeepTheirColours) {
+  const QImage background = Noise(90, 70);
+  const auto expectUntouchedBeyond = [&](const QImage& image, auto distance, double reach,
+                                         const std::string& what) {
+    int touched = 0;
+    for (int y = 0; y < 70; ++y) {
+      for (int x = 0; x < 90; ++x) {
+        const bool same = image.pixel(x, y) == background.pixel(x, y);
+        if (!same) ++touched;
+        if (distance(x + 0.5, y + 0.5) >= reach) {
+          ASSERT_TRUE(same) << what << ": pixel " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GT(touched, 0) << what;
+  };
+  for (const StrokeCase& line : LinesOfEverySlope()) {
+    QImage image = background;
+    ASSERT_TRUE(
+        StrokeLine(Over(&image, image.rect()), line.a, line.b, line.halfWidth, false, line.src));
+    const double length = std::hypot(line.b.x() - line.a.x(), line.b.y() - line.a.y());
+    const QPointF u = (line.b - line.a) / length;
+    // The distance from the stroke's rectangle.
+    const auto distance = [&](double x, double y) {
+      const double t = (x - line.a.x()) * u.x() + (y - line.a.y()) * u.y();
+      const double d = std::fabs(-(x - line.a.x()) * u.y() + (y - line.a.y()) * u.x());
+      const double along = t < 0 ? -t : (t > length ? t - length : 0);
+      return std::hypot(along, std::max(d - line.halfWidth, 0.0));
+    };
+    expectUntouchedBeyond(image, distance, 0.7072,
+                          "line at " + std::to_string(line.a.x()) + "," +
+                              std::to_string(line.a.y()) + " half width " +
+                              std::to_string(line.halfWidth));
+  }
+  for (double radius : {2.0, 6.5, 13.3, 31.7}) {
+    for (double halfWidth : {0.5, 1.0, 1.5, 3.0}) {
+      QImage image = background;
+      const QPointF centre(44.6, 35.2);
+      StrokeCircle(Over(&image, image.rect()), centre, radius, halfWidth, 0x80c02020u);
+      const auto distance = [&](double x, double y) {
+        return std::max(std::fabs(std::hypot(x - centre.x(), y - centre.y()) - radius) - halfWidth,
+                        0.0);
+      };
+      expectUntouchedBeyond(image, distance, 0.7072,
+                            "ring " + std::to_string(radius) + " " + std::to_string(halfWidth));
+    }
   }
 }
 
