@@ -47,8 +47,10 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/recompute.h"
+#include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/drag_motion.h"
+#include "interaction/pointer_state.h"
 #include "render/class_drawing.h"
 #include "view/sketch_view.h"
 #include "view/sketch_view_services.h"
@@ -173,6 +175,18 @@ class DragScene {
   DragScene(const DragScene&) = delete;
   DragScene& operator=(const DragScene&) = delete;
 
+  // The pointer comes to rest on the grabbed point, the chain's free
+  // points selected, and the view makes the bands of the drag a press
+  // there would begin, as its idle timer does; false when it made none.
+  bool Rest() {
+    for (GObj* p : carried_) vel::SelectObject(*sketch_, p);
+    vel::RequestViewUpdate(sketch_, true);
+    const vel::ScreenPoint at{static_cast<int16_t>(vel::AsPoint(grabbed_)->x),
+                              static_cast<int16_t>(vel::AsPoint(grabbed_)->y)};
+    vel::ThePointerMachine().OnPointerMove(sketch_, 0, at);
+    QCoreApplication::processEvents();
+    return view_->PrepareHoverBands();
+  }
   bool Begin() {
     press_ = vel::PointD{vel::AsPoint(grabbed_)->x, vel::AsPoint(grabbed_)->y};
     // The first chain's free points, linked for the drag.
@@ -310,6 +324,9 @@ BENCHMARK(BM_DragFrame)
 // last ten frames (the bands in use by then); split_from is the first
 // frame painted through the bands; begin_ms is the start of the drag
 // (when the pointer first moves with the button down), before frame 1.
+// The second argument 1 rests the pointer on the point before the press,
+// as a user does: the view makes the bands then (rest_ms, outside the
+// timing) and the press finds them ready.
 constexpr int kOpeningFrames = 40;
 
 void BM_DragFirstFrames(benchmark::State& state) {
@@ -319,8 +336,18 @@ void BM_DragFirstFrames(benchmark::State& state) {
   double worstCpu = 0;
   double splitFrom = 0;
   double beginMs = 0;
+  double restMs = 0;
+  double laterBuilds = 0;
   for (auto _ : state) {
     DragScene scene(state.range(0));
+    if (state.range(1) != 0) {
+      QElapsedTimer rested;
+      rested.start();
+      // A drag of nearly everything has no bands to make.
+      scene.Rest();
+      restMs += ElapsedMs(rested);
+    }
+    const int32_t builtBefore = scene.View()->BandBuildCount();
     QElapsedTimer begun;
     begun.start();
     if (!scene.Begin()) {
@@ -345,6 +372,7 @@ void BM_DragFirstFrames(benchmark::State& state) {
       if (splitAt == 0 && scene.View()->SplitRepaintCount() > 0) splitAt = frame + 1;
     }
     splitFrom += splitAt;
+    laterBuilds += scene.View()->BandBuildCount() - builtBefore;
     state.SetIterationTime(total / 1e3);
   }
   const double runs = std::max<double>(static_cast<double>(state.iterations()), 1);
@@ -367,11 +395,12 @@ void BM_DragFirstFrames(benchmark::State& state) {
   state.counters["split_from"] = splitFrom / runs;
   // The drag's start: planning, and the still bands where they are made then.
   state.counters["begin_ms"] = beginMs / runs;
+  state.counters["rest_ms"] = restMs / runs;
+  // Bands made at the press or in the frames (none when the rest made them).
+  state.counters["press_builds"] = laterBuilds / runs;
 }
 BENCHMARK(BM_DragFirstFrames)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(kObjects)
+    ->ArgsProduct({{100, 1000, kObjects}, {0, 1}})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
