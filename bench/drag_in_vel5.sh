@@ -46,6 +46,10 @@ done
 xdotool windowmove "$window" 0 0 windowsize "$window" 1920 1200
 sleep 3  # the first paint of 10 000 objects
 xdotool key Escape  # the start-up window
+# Xvfb runs no window manager: the window is given the focus, as a
+# desktop gives it to the window the user works in (moves over an inactive
+# window do not reach the sketch).
+xdotool windowfocus "$window" 2>/dev/null || true
 sleep 1
 # The sketch's (50, 50) on the screen: the view's client area starts below
 # the menu and tool bars and right of the toolbox (as a fresh home lays
