@@ -46,6 +46,7 @@
 #include "engine/services/document_services.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -403,6 +404,88 @@ BENCHMARK(BM_DragFirstFrames)
     ->ArgsProduct({{100, 1000, kObjects}, {0, 1}})
     ->Iterations(3)
     ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A fixed rectangle of the view repainted as the program repaints it (the
+// sketch's dirty rectangle flushed into the view), in sketches of 1 000 to
+// 100 000 objects that hold the same objects in and near the rectangle:
+// groups of ten bounded objects (three points, two segments, a midpoint,
+// a circle, its crossings with a segment and a second circle) on a grid
+// of 40-pixel cells, forty a row, the rows running on below the window.
+// Its cost should not grow with the objects outside the rectangle.
+class DirtyRectScene {
+ public:
+  explicit DirtyRectScene(int64_t objects) {
+    vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences_);
+    vel::bench::InstallConstructionsOnce();
+    vel::bench::InstallOnce<&vel::InstallClassDrawing>();
+    vel::InstallSketchViewServices(vel::ProgramModules());
+    sketch_ = vel::CreateSketch(nullptr);
+    sketch_->canvas = vel::ShortRect{-1000, -1000, 30000, 30000};
+    int64_t made = 0;
+    for (int64_t i = 0; made < objects; ++i) {
+      const double x = static_cast<double>(i % 40) * 40 + 10;
+      const double y = static_cast<double>(i / 40) * 40 + 10;
+      GObj* a = FreePoint(*sketch_, x, y);
+      GObj* b = FreePoint(*sketch_, x + 25, y + 10);
+      GObj* c = FreePoint(*sketch_, x + 5, y + 28);
+      GObj* ab = Make(*sketch_, vel::ConstraintRow::Segment, {a, b});
+      GObj* bc = Make(*sketch_, vel::ConstraintRow::Segment, {b, c});
+      GObj* mid = Make(*sketch_, vel::ConstraintRow::Midpoint, {ab});
+      GObj* circle = Make(*sketch_, vel::ConstraintRow::CircleCenterPoint, {mid, b});
+      Make(*sketch_, vel::ConstraintRow::IntersectLineCircle1, {bc, circle});
+      Make(*sketch_, vel::ConstraintRow::IntersectLineCircle2, {bc, circle});
+      Make(*sketch_, vel::ConstraintRow::CircleCenterPoint, {c, mid});
+      made += 10;
+    }
+    vel::RecomputeAll(*sketch_);
+    view_ = std::make_unique<vel::SketchView>(vel::ViewPorts(vel::ProgramModules()), sketch_);
+    view_->resize(kWidth + 40, kHeight + 40);
+    view_->show();
+    QCoreApplication::processEvents();
+    view_->resize(view_->size() + (QSize(kWidth, kHeight) - view_->viewport()->size()));
+    QCoreApplication::processEvents();
+    view_->InitialUpdate();
+    view_->InvalidateSketchRect(nullptr, true, false);
+    view_->FinishPaintNow();
+    QCoreApplication::processEvents();
+  }
+  ~DirtyRectScene() {
+    view_.reset();
+    vel::DestroySketch(sketch_);
+    vel::ProgramModules().Service<vel::ViewServices>().Install(nullptr);
+    vel::ProgramModules().Service<vel::DocumentServices>().Install(nullptr);
+  }
+  DirtyRectScene(const DirtyRectScene&) = delete;
+  DirtyRectScene& operator=(const DirtyRectScene&) = delete;
+
+  void Repaint(const vel::ShortRect& area) {
+    vel::AddDirtyRect(*sketch_, area);
+    vel::RequestViewUpdate(sketch_, true);
+  }
+  vel::SketchView* View() { return view_.get(); }
+
+ private:
+  DefaultPreferences preferences_;
+  vel::Sketch* sketch_ = nullptr;
+  std::unique_ptr<vel::SketchView> view_;
+};
+
+void BM_ViewRepaintDirtyRect(benchmark::State& state) {
+  DirtyRectScene scene(state.range(0));
+  const vel::ShortRect area{500, 40, 700, 100};
+  scene.Repaint(area);
+  scene.View()->ResetTimes();
+  for (auto _ : state) scene.Repaint(area);
+  const vel::ShortRect& painted = scene.View()->LastRepaint();
+  state.counters["objects"] = static_cast<double>(state.range(0));
+  state.counters["painted_w"] = painted.right - painted.left;
+  state.counters["painted_h"] = painted.bottom - painted.top;
+}
+BENCHMARK(BM_ViewRepaintDirtyRect)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -602,7 +602,8 @@ MarkedObject* PointerStateMachine::PlanHoverDrag(Sketch& sketch) {
   GObj* selected = nullptr;
   uint8_t hitFlags = 0;
   GObj* hit = HitTestSketch(&sketch, Screen(current_), &selected, false, &hitFlags, nullptr);
-  constexpr uint8_t kNotObjectPress = kHitActionButton | kHitPlotEndpoint | kHitLabel | kHitTickLabel;
+  constexpr uint8_t kNotObjectPress =
+      kHitActionButton | kHitPlotEndpoint | kHitLabel | kHitTickLabel;
   if (hit == nullptr || (hitFlags & kNotObjectPress) != 0) return nullptr;
   // As ArmObjectPress and PlanPressedDrag choose the chain: the object
   // alone unless a selected object lies under the pointer.
