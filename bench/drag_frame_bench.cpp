@@ -176,12 +176,15 @@ class DragScene {
   DragScene(const DragScene&) = delete;
   DragScene& operator=(const DragScene&) = delete;
 
-  // The pointer comes to rest on the grabbed point, the chain's free
-  // points selected, and the view makes the bands of the drag a press
-  // there would begin, as its idle timer does; false when it made none.
-  bool Rest() {
+  // The chain's free points selected, as before a drag of a selection.
+  void SelectCarried() {
     for (GObj* p : carried_) vel::SelectObject(*sketch_, p);
     vel::RequestViewUpdate(sketch_, true);
+  }
+  // The pointer comes to rest on the grabbed point and the view makes the
+  // bands of the drag a press there would begin (that of the selection),
+  // as its idle timer does; false when it made none.
+  bool Rest() {
     const vel::ScreenPoint at{static_cast<int16_t>(vel::AsPoint(grabbed_)->x),
                               static_cast<int16_t>(vel::AsPoint(grabbed_)->y)};
     vel::ThePointerMachine().OnPointerMove(sketch_, 0, at);
@@ -325,9 +328,10 @@ BENCHMARK(BM_DragFrame)
 // last ten frames (the bands in use by then); split_from is the first
 // frame painted through the bands; begin_ms is the start of the drag
 // (when the pointer first moves with the button down), before frame 1.
-// The second argument 1 rests the pointer on the point before the press,
-// as a user does: the view makes the bands then (rest_ms, outside the
-// timing) and the press finds them ready.
+// The chain's free points are selected first; the second argument 1
+// rests the pointer on the point before the press, as a user does: the
+// view makes the bands then (rest_ms, outside the timing) and the press
+// finds them ready.
 constexpr int kOpeningFrames = 40;
 
 void BM_DragFirstFrames(benchmark::State& state) {
@@ -341,6 +345,7 @@ void BM_DragFirstFrames(benchmark::State& state) {
   double laterBuilds = 0;
   for (auto _ : state) {
     DragScene scene(state.range(0));
+    scene.SelectCarried();
     if (state.range(1) != 0) {
       QElapsedTimer rested;
       rested.start();
