@@ -46,9 +46,12 @@
 #include "engine/services/document_services.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/recompute.h"
+#include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/drag_motion.h"
+#include "interaction/pointer_state.h"
 #include "render/class_drawing.h"
 #include "view/sketch_view.h"
 #include "view/sketch_view_services.h"
@@ -173,6 +176,21 @@ class DragScene {
   DragScene(const DragScene&) = delete;
   DragScene& operator=(const DragScene&) = delete;
 
+  // The chain's free points selected, as before a drag of a selection.
+  void SelectCarried() {
+    for (GObj* p : carried_) vel::SelectObject(*sketch_, p);
+    vel::RequestViewUpdate(sketch_, true);
+  }
+  // The pointer comes to rest on the grabbed point and the view makes the
+  // bands of the drag a press there would begin (that of the selection),
+  // as its idle timer does; false when it made none.
+  bool Rest() {
+    const vel::ScreenPoint at{static_cast<int16_t>(vel::AsPoint(grabbed_)->x),
+                              static_cast<int16_t>(vel::AsPoint(grabbed_)->y)};
+    vel::ThePointerMachine().OnPointerMove(sketch_, 0, at);
+    QCoreApplication::processEvents();
+    return view_->PrepareHoverBands();
+  }
   bool Begin() {
     press_ = vel::PointD{vel::AsPoint(grabbed_)->x, vel::AsPoint(grabbed_)->y};
     // The first chain's free points, linked for the drag.
@@ -310,6 +328,10 @@ BENCHMARK(BM_DragFrame)
 // last ten frames (the bands in use by then); split_from is the first
 // frame painted through the bands; begin_ms is the start of the drag
 // (when the pointer first moves with the button down), before frame 1.
+// The chain's free points are selected first; the second argument 1
+// rests the pointer on the point before the press, as a user does: the
+// view makes the bands then (rest_ms, outside the timing) and the press
+// finds them ready.
 constexpr int kOpeningFrames = 40;
 
 void BM_DragFirstFrames(benchmark::State& state) {
@@ -319,8 +341,19 @@ void BM_DragFirstFrames(benchmark::State& state) {
   double worstCpu = 0;
   double splitFrom = 0;
   double beginMs = 0;
+  double restMs = 0;
+  double laterBuilds = 0;
   for (auto _ : state) {
     DragScene scene(state.range(0));
+    scene.SelectCarried();
+    if (state.range(1) != 0) {
+      QElapsedTimer rested;
+      rested.start();
+      // A drag of nearly everything has no bands to make.
+      scene.Rest();
+      restMs += ElapsedMs(rested);
+    }
+    const int32_t builtBefore = scene.View()->BandBuildCount();
     QElapsedTimer begun;
     begun.start();
     if (!scene.Begin()) {
@@ -345,6 +378,7 @@ void BM_DragFirstFrames(benchmark::State& state) {
       if (splitAt == 0 && scene.View()->SplitRepaintCount() > 0) splitAt = frame + 1;
     }
     splitFrom += splitAt;
+    laterBuilds += scene.View()->BandBuildCount() - builtBefore;
     state.SetIterationTime(total / 1e3);
   }
   const double runs = std::max<double>(static_cast<double>(state.iterations()), 1);
@@ -367,13 +401,96 @@ void BM_DragFirstFrames(benchmark::State& state) {
   state.counters["split_from"] = splitFrom / runs;
   // The drag's start: planning, and the still bands where they are made then.
   state.counters["begin_ms"] = beginMs / runs;
+  state.counters["rest_ms"] = restMs / runs;
+  // Bands made at the press or in the frames (none when the rest made them).
+  state.counters["press_builds"] = laterBuilds / runs;
 }
 BENCHMARK(BM_DragFirstFrames)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(kObjects)
+    ->ArgsProduct({{100, 1000, kObjects}, {0, 1}})
     ->Iterations(3)
     ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A fixed rectangle of the view repainted as the program repaints it (the
+// sketch's dirty rectangle flushed into the view), in sketches of 1 000 to
+// 100 000 objects that hold the same objects in and near the rectangle:
+// groups of ten bounded objects (three points, two segments, a midpoint,
+// a circle, its crossings with a segment and a second circle) on a grid
+// of 40-pixel cells, forty a row, the rows running on below the window.
+// Its cost should not grow with the objects outside the rectangle.
+class DirtyRectScene {
+ public:
+  explicit DirtyRectScene(int64_t objects) {
+    vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences_);
+    vel::bench::InstallConstructionsOnce();
+    vel::bench::InstallOnce<&vel::InstallClassDrawing>();
+    vel::InstallSketchViewServices(vel::ProgramModules());
+    sketch_ = vel::CreateSketch(nullptr);
+    sketch_->canvas = vel::ShortRect{-1000, -1000, 30000, 30000};
+    int64_t made = 0;
+    for (int64_t i = 0; made < objects; ++i) {
+      const double x = static_cast<double>(i % 40) * 40 + 10;
+      const double y = static_cast<double>(i / 40) * 40 + 10;
+      GObj* a = FreePoint(*sketch_, x, y);
+      GObj* b = FreePoint(*sketch_, x + 25, y + 10);
+      GObj* c = FreePoint(*sketch_, x + 5, y + 28);
+      GObj* ab = Make(*sketch_, vel::ConstraintRow::Segment, {a, b});
+      GObj* bc = Make(*sketch_, vel::ConstraintRow::Segment, {b, c});
+      GObj* mid = Make(*sketch_, vel::ConstraintRow::Midpoint, {ab});
+      GObj* circle = Make(*sketch_, vel::ConstraintRow::CircleCenterPoint, {mid, b});
+      Make(*sketch_, vel::ConstraintRow::IntersectLineCircle1, {bc, circle});
+      Make(*sketch_, vel::ConstraintRow::IntersectLineCircle2, {bc, circle});
+      Make(*sketch_, vel::ConstraintRow::CircleCenterPoint, {c, mid});
+      made += 10;
+    }
+    vel::RecomputeAll(*sketch_);
+    view_ = std::make_unique<vel::SketchView>(vel::ViewPorts(vel::ProgramModules()), sketch_);
+    view_->resize(kWidth + 40, kHeight + 40);
+    view_->show();
+    QCoreApplication::processEvents();
+    view_->resize(view_->size() + (QSize(kWidth, kHeight) - view_->viewport()->size()));
+    QCoreApplication::processEvents();
+    view_->InitialUpdate();
+    view_->InvalidateSketchRect(nullptr, true, false);
+    view_->FinishPaintNow();
+    QCoreApplication::processEvents();
+  }
+  ~DirtyRectScene() {
+    view_.reset();
+    vel::DestroySketch(sketch_);
+    vel::ProgramModules().Service<vel::ViewServices>().Install(nullptr);
+    vel::ProgramModules().Service<vel::DocumentServices>().Install(nullptr);
+  }
+  DirtyRectScene(const DirtyRectScene&) = delete;
+  DirtyRectScene& operator=(const DirtyRectScene&) = delete;
+
+  void Repaint(const vel::ShortRect& area) {
+    vel::AddDirtyRect(*sketch_, area);
+    vel::RequestViewUpdate(sketch_, true);
+  }
+  vel::SketchView* View() { return view_.get(); }
+
+ private:
+  DefaultPreferences preferences_;
+  vel::Sketch* sketch_ = nullptr;
+  std::unique_ptr<vel::SketchView> view_;
+};
+
+void BM_ViewRepaintDirtyRect(benchmark::State& state) {
+  DirtyRectScene scene(state.range(0));
+  const vel::ShortRect area{500, 40, 700, 100};
+  scene.Repaint(area);
+  scene.View()->ResetTimes();
+  for (auto _ : state) scene.Repaint(area);
+  const vel::ShortRect& painted = scene.View()->LastRepaint();
+  state.counters["objects"] = static_cast<double>(state.range(0));
+  state.counters["painted_w"] = painted.right - painted.left;
+  state.counters["painted_h"] = painted.bottom - painted.top;
+}
+BENCHMARK(BM_ViewRepaintDirtyRect)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

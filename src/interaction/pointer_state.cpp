@@ -594,6 +594,35 @@ MarkedObject* PointerStateMachine::PlanPressedDrag(Sketch& sketch) {
   return order;
 }
 
+MarkedObject* PointerStateMachine::PlanHoverDrag(Sketch& sketch) {
+  if (state_ != PointerStateId::Idle || buttonDown_ || IsDragActive() ||
+      ToolPressBehaviour(settings_.tool) != kToolPressArrow || current_ == kNoPointerPoint) {
+    return nullptr;
+  }
+  GObj* selected = nullptr;
+  uint8_t hitFlags = 0;
+  GObj* hit = HitTestSketch(&sketch, Screen(current_), &selected, false, &hitFlags, nullptr);
+  constexpr uint8_t kNotObjectPress =
+      kHitActionButton | kHitPlotEndpoint | kHitLabel | kHitTickLabel;
+  if (hit == nullptr || (hitFlags & kNotObjectPress) != 0) return nullptr;
+  // As ArmObjectPress and PlanPressedDrag choose the chain: the object
+  // alone unless a selected object lies under the pointer.
+  GObj* chain = nullptr;
+  if (selected == nullptr) {
+    hit->nextInChain = kNoObject;
+    chain = hit;
+  } else {
+    chain = SelectionToUpdateChain(sketch);
+  }
+  MovePlanEntry* plan = nullptr;
+  MarkedObject* order = nullptr;
+  if (PlanDrag(sketch, DragModeForArrowVariant(settings_.arrowMode), chain, &plan, &order) == 0) {
+    return nullptr;
+  }
+  FreeMemory(plan);
+  return order;
+}
+
 int32_t PointerStateMachine::StepDrag(Sketch& sketch) {
   if (!IsDragActive()) return 0;
   AdvanceDrag(sketch);

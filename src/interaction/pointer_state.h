@@ -80,6 +80,12 @@ class PointerStateMachine : public PointerInput {
   // before the pointer moves; null when no object press is armed or the
   // drag cannot be planned. The caller frees the list.
   MarkedObject* PlanPressedDrag(Sketch& sketch);
+  // The same for the drag that a plain press where the pointer rests would
+  // arm with the arrow tool (the object under it, or the selection when it
+  // is selected), so that a view can make its still bands while the
+  // pointer rests; null when such a press would arm no object drag.
+  // Changes nothing the user sees. The caller frees the list.
+  MarkedObject* PlanHoverDrag(Sketch& sketch);
 
   PointerStateId State() const { return state_; }
   // Enters a state a module's gesture runs in (a construction tool enters

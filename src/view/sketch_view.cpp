@@ -102,6 +102,8 @@ SketchView::SketchView(const ViewPorts& ports, Sketch* sketch, QWidget* parent)
   connect(&settleTimer_, &QTimer::timeout, this, &SketchView::SettleSplitPaint);
   bandPictureTimer_.setSingleShot(true);
   connect(&bandPictureTimer_, &QTimer::timeout, this, &SketchView::ReadyBandPictures);
+  hoverBandsTimer_.setSingleShot(true);
+  connect(&hoverBandsTimer_, &QTimer::timeout, this, &SketchView::PrepareHoverBands);
   pieceTimer_.setSingleShot(true);
   connect(&pieceTimer_, &QTimer::timeout, this, &SketchView::PaintPieces);
   RegisterSketchView(this);
@@ -112,6 +114,7 @@ SketchView::~SketchView() {
   DetachWhiteboardView(this);
   settleTimer_.stop();
   bandPictureTimer_.stop();
+  hoverBandsTimer_.stop();
   pieceTimer_.stop();
   UnregisterSketchView(this);
   context_.EndPaint();
@@ -404,6 +407,11 @@ void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint clie
   }
   ports_.Host().RunIdleWork();
   PrepareDragBands();
+  if (SplitPaintWanted() && QApplication::mouseButtons() == Qt::NoButton) {
+    hoverBandsTimer_.start(kHoverBandsDelayMs);
+  } else {
+    hoverBandsTimer_.stop();
+  }
   // The pointer machine chose the cursor for what lies under the pointer
   // now; no window message asks for it, so it is applied on every move.
   UpdateCursor();

@@ -55,6 +55,10 @@ inline constexpr int32_t kSplitPaintSettleMs = 600;
 // that a press makes its still bands without waiting on fresh memory.
 inline constexpr int32_t kReadyBandPictures = 3;
 inline constexpr int32_t kBandPictureDelayMs = 300;
+// When the pointer has rested this long over an object with the button up,
+// the view makes the still bands of the drag a press there would begin,
+// so that neither the press nor the drag's first frame waits for them.
+inline constexpr int32_t kHoverBandsDelayMs = 120;
 // Repaints of sketches with at least this many objects over at least half
 // the client area paint in pieces of this many milliseconds, so that the
 // window shows at once and fills in.
@@ -137,9 +141,15 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   // first frame paints through them as the later ones do. Called after
   // pointer input.
   void PrepareDragBands();
+  // Makes the still bands of the drag that a press where the pointer rests
+  // would begin (kHoverBandsDelayMs after the last move, button up); true
+  // when bands for it are ready.
+  bool PrepareHoverBands();
   const BandCache& Bands() const { return bands_; }
   // Repaints done through the bands.
   int32_t SplitRepaintCount() const { return splitRepaintCount_; }
+  // Bands made, wherever they were made.
+  int32_t BandBuildCount() const { return bandBuildCount_; }
   // How many objects the last repaint that changed any found changed.
   int32_t LastChangedCount() const { return static_cast<int32_t>(lastChanged_.size()); }
   // Drops the bands and repaints plainly what was painted through them.
@@ -250,6 +260,8 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   // Marks the split's live objects and paints the bands over the client
   // area; false when no split pays.
   bool BuildBands(const std::vector<ObjRef>& live, const std::vector<ObjRef>* alsoLive);
+  // Whether the bands serve now and hold every one of the objects live.
+  bool BandsHoldLive(const std::vector<ObjRef>& live) const;
   bool StartPieces(const ShortRect& rect);
   void PaintPieces();
   // One piece of a paint in pieces, recorded and played in bands when
@@ -316,9 +328,11 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   int64_t lastChangeMs_ = 0;
   int32_t splitThreshold_ = kSplitPaintStillObjects;
   int32_t splitRepaintCount_ = 0;
+  int32_t bandBuildCount_ = 0;
   ShortRect splitPainted_;
   QTimer settleTimer_;
   QTimer bandPictureTimer_;
+  QTimer hoverBandsTimer_;
 
   // Paints in pieces, while the buffer holds no whole picture yet.
   bool bufferBlank_ = true;

@@ -176,33 +176,40 @@ bool SketchView::BuildBands(const std::vector<ObjRef>& live, const std::vector<O
     playback.rows = paintBands_;
     playback.pool = PaintPool();
   }
-  return bands_.Build(*sketch_, &context_, visible, ClientRect(), BandKey(), playback);
+  if (!bands_.Build(*sketch_, &context_, visible, ClientRect(), BandKey(), playback)) return false;
+  ++bandBuildCount_;
+  return true;
 }
 
 void SketchView::PrepareDragBands() {
-  if (sketch_ == nullptr || bufferDc_ == nullptr || buffer_.isNull() || bands_.Valid() ||
-      !SplitPaintWanted() || PaintInProgress()) {
+  if (sketch_ == nullptr || bufferDc_ == nullptr || buffer_.isNull() || !SplitPaintWanted() ||
+      PaintInProgress()) {
     return;
   }
   // A running drag's objects, or those of the drag a press on an object has
   // armed: made at the press, the bands are ready before the pointer moves.
   MarkedObject* planned = nullptr;
   const MarkedObject* order = ActiveDragOrder(*sketch_);
-  if (order == nullptr) {
+  if (order != nullptr) {
+    // Once a drag: a drag of nearly everything has no bands to make.
+    if (bands_.Valid() || order == bandsTriedFor_) return;
+    bandsTriedFor_ = order;
+  } else {
     bandsTriedFor_ = nullptr;
     if (IsDragActive()) return;
     planned = ThePointerMachine().PlanPressedDrag(*sketch_);
     order = planned;
-  } else if (order == bandsTriedFor_) {
-    return;  // once a drag: a drag of nearly everything has no bands to make
-  } else {
-    bandsTriedFor_ = order;
   }
   if (order == nullptr) return;
   std::vector<ObjRef> live;
   for (const MarkedObject* m = order; m->object != nullptr; ++m) live.push_back(m->object->self);
   FreeMemory(planned);
   if (live.empty()) return;
+  if (bands_.Valid()) {
+    // Made while the pointer rested on the object: nothing left to do.
+    if (BandsHoldLive(live)) return;
+    DropBands();
+  }
   // What the press changed (a selection, say) is painted first, so that
   // the record of the painted state holds the still objects as they are.
   preparingDragBands_ = true;
@@ -220,11 +227,56 @@ void SketchView::PrepareDragBands() {
   ReportPressPaintTime(static_cast<double>(timer.nsecsElapsed()) / 1e6);
 }
 
+bool SketchView::BandsHoldLive(const std::vector<ObjRef>& live) const {
+  if (!bands_.Valid() || !(bands_.CacheKey() == BandKey())) return false;
+  for (ObjRef ref : live) {
+    if (!bands_.Split().IsLive(sketch_->At(ref))) return false;
+  }
+  return true;
+}
+
+bool SketchView::PrepareHoverBands() {
+  hoverBandsTimer_.stop();
+  if (sketch_ == nullptr || bufferDc_ == nullptr || buffer_.isNull() || !SplitPaintWanted() ||
+      PaintInProgress() || QApplication::mouseButtons() != Qt::NoButton || !isVisible()) {
+    return false;
+  }
+  // Only over a picture that is painted and up to date: the record of the
+  // painted state must hold the still objects as the bands show them.
+  if (!pending_.IsEmpty() || !sketch_->dirty.IsEmpty() || !painted_.Captured() ||
+      !sketch_->pendingRedraw.IsEmpty() || CurrentOutputState().active != 0) {
+    return false;
+  }
+  MarkedObject* planned = ThePointerMachine().PlanHoverDrag(*sketch_);
+  if (planned == nullptr) return false;
+  std::vector<ObjRef> live;
+  for (const MarkedObject* m = planned; m->object != nullptr; ++m) live.push_back(m->object->self);
+  FreeMemory(planned);
+  if (live.empty()) return false;
+  if (BandsHoldLive(live)) return true;
+  DropBands();
+  RefreshColours();
+  QElapsedTimer timer;
+  timer.start();
+  const bool built = BuildBands(live, nullptr);
+  if (!built) bands_.Split().Clear();
+  ReportRestPaintTime(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  return built;
+}
+
 void SketchView::SettleSplitPaint() {
   settleTimer_.stop();
   // Bands made at a drag's press wait for its first frame however long
   // the pointer rests.
   if (splitPainted_.IsEmpty() && sketch_ != nullptr && ActiveDragOrder(*sketch_) != nullptr) return;
+  // So do bands made before the press, which painted what it changed (the
+  // selection): the settling waits until the drag has begun or the press
+  // has ended.
+  if (sketch_ != nullptr && bands_.Valid() &&
+      ThePointerMachine().State() == PointerStateId::ObjectPressed) {
+    settleTimer_.start(kSplitPaintSettleMs);
+    return;
+  }
   DropBands();
   if (sketch_ == nullptr || splitPainted_.IsEmpty()) return;
   // What the bands painted is painted plainly once more: compositing may

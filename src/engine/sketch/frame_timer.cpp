@@ -60,6 +60,11 @@ void ReportPressPaintTime(double ms) {
   std::printf("press paint %.3f\n", ms);
   std::fflush(stdout);
 }
+void ReportRestPaintTime(double ms) {
+  if (!g_reportFrameTimes) return;
+  std::printf("rest paint %.3f\n", ms);
+  std::fflush(stdout);
+}
 
 void AdaptFrameDelay(bool late) {
   if (late) {

@@ -37,5 +37,8 @@ void AddFramePaintTime(double ms);
 // Work a press does ahead of the frames (a view's still bands), reported
 // on a line of its own, "press paint <ms>".
 void ReportPressPaintTime(double ms);
+// The same work done while the pointer rests before a press (idle time),
+// "rest paint <ms>".
+void ReportRestPaintTime(double ms);
 
 }  // namespace vel
