@@ -143,11 +143,13 @@ void SketchView::InitialUpdate() {
   if (sketch_ == nullptr) return;
   SketchView* active = ActiveSketchView(sketch_);
   if (active == nullptr || active == this) SetActiveSketchView(this);
-  holdBuffer_ = !isVisible();
+  // The buffer waits for the first repaint: until then the view's size is
+  // seldom the one it will show at (the window's layout runs after this,
+  // whether the view is shown yet or not), and each buffer made is filled.
+  holdBuffer_ = true;
   ScrollSketch(false);
   UpdateScrollAndOrigin();
   EnsureOffscreenBuffer();
-  holdBuffer_ = false;
   RecomputeAll(*sketch_);
   initialUpdateDone_ = true;
   UpdateSketchVisibleRect();
@@ -190,6 +192,7 @@ bool SketchView::RedrawRegion() {
   if (sketch_ == nullptr) return false;
   if (bufferDc_ == nullptr && initialUpdateDone_) {
     // A buffer held back at set-up is made now, blank: all of it is painted.
+    holdBuffer_ = false;
     EnsureOffscreenBuffer();
     if (bufferDc_ != nullptr) pending_ = VisibleSketchRect();
   }
