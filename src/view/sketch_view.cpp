@@ -190,8 +190,11 @@ void SketchView::FlushRedraw(bool repaint) {
 
 bool SketchView::RedrawRegion() {
   if (sketch_ == nullptr) return false;
-  if (bufferDc_ == nullptr && initialUpdateDone_) {
-    // A buffer held back at set-up is made now, blank: all of it is painted.
+  // A buffer held back at set-up is made now, blank: all of it is painted.
+  // A view on screen makes it at its first paint, once the window's layout
+  // has given it its size (an earlier repaint, at idle, would be at the
+  // size before); a hidden one when a repaint asks for its picture.
+  if (bufferDc_ == nullptr && initialUpdateDone_ && (insidePaint_ || !isVisible())) {
     holdBuffer_ = false;
     EnsureOffscreenBuffer();
     if (bufferDc_ != nullptr) pending_ = VisibleSketchRect();

@@ -71,6 +71,10 @@ TEST_F(ViewPaint, AViewSetUpAsItIsShownMakesItsBufferAtItsFirstRepaint) {
   view->show();
   view->InitialUpdate();
   EXPECT_FALSE(view->HasOffscreenBuffer());
+  // The repaint that idle time asks for before the window's first paint.
+  sketch->dirty = view->VisibleSketchRect();
+  view->FlushRedraw(true);
+  EXPECT_FALSE(view->HasOffscreenBuffer());
   view->resize(kViewWidth + 40, kViewHeight + 40);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
   const QImage screen = Screen();
