@@ -146,11 +146,13 @@ void SketchView::InitialUpdate() {
   if (sketch_ == nullptr) return;
   SketchView* active = ActiveSketchView(sketch_);
   if (active == nullptr || active == this) SetActiveSketchView(this);
-  holdBuffer_ = !isVisible();
+  // The buffer waits for the first repaint: until then the view's size is
+  // seldom the one it will show at (the window's layout runs after this,
+  // whether the view is shown yet or not), and each buffer made is filled.
+  holdBuffer_ = true;
   ScrollSketch(false);
   UpdateScrollAndOrigin();
   EnsureOffscreenBuffer();
-  holdBuffer_ = false;
   RecomputeAll(*sketch_);
   initialUpdateDone_ = true;
   UpdateSketchVisibleRect();
@@ -191,8 +193,12 @@ void SketchView::FlushRedraw(bool repaint) {
 
 bool SketchView::RedrawRegion() {
   if (sketch_ == nullptr) return false;
-  if (bufferDc_ == nullptr && initialUpdateDone_) {
-    // A buffer held back at set-up is made now, blank: all of it is painted.
+  // A buffer held back at set-up is made now, blank: all of it is painted.
+  // A view on screen makes it at its first paint, once the window's layout
+  // has given it its size (an earlier repaint, at idle, would be at the
+  // size before); a hidden one when a repaint asks for its picture.
+  if (bufferDc_ == nullptr && initialUpdateDone_ && (insidePaint_ || !isVisible())) {
+    holdBuffer_ = false;
     EnsureOffscreenBuffer();
     if (bufferDc_ != nullptr) pending_ = VisibleSketchRect();
   }

@@ -295,8 +295,8 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   std::unique_ptr<DeviceContext> bufferDc_;
   std::array<LayerBuffer, kOverlaySlots> layers_;
   bool initialUpdateDone_ = false;
-  // Set while a view not yet shown is first set up: its size is seldom the
-  // one it will show at, so its buffer waits for the first repaint.
+  // Set from the view's set-up to its first repaint: its size is seldom the
+  // one it will show at before then, so its buffer waits.
   bool holdBuffer_ = false;
   OutputRecord printSettings_;
   bool insidePaint_ = false;

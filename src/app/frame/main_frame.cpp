@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,6 +23,7 @@
 #include <QTimerEvent>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -119,12 +121,25 @@ constexpr int32_t kHelpNotFoundMessage = 416;
 
 constexpr char kBarIdProperty[] = "barId";
 
-QToolBar* MakeBar(QMainWindow* frame, const char* name, int id) {
-  auto* bar = new QToolBar(frame);
-  bar->setObjectName(QString::fromLatin1(name));
-  bar->setProperty(kBarIdProperty, id);
-  return bar;
-}
+// A tool bar whose contents are made just before it is first shown (the
+// window's own show polishes its hidden children too, so that is too early).
+class FilledWhenShown : public QToolBar {
+ public:
+  FilledWhenShown(QWidget* parent, std::function<void()> fill)
+      : QToolBar(parent), fill_(std::move(fill)) {}
+
+  void setVisible(bool visible) override {
+    if (visible && fill_) {
+      const std::function<void()> fill = std::move(fill_);
+      fill_ = nullptr;
+      fill();
+    }
+    QToolBar::setVisible(visible);
+  }
+
+ private:
+  std::function<void()> fill_;
+};
 
 void SetStatusTips(const QList<QAction*>& actions) {
   for (QAction* action : actions) {
@@ -246,11 +261,12 @@ void MainFrame::CreateBars() {
   status->setProperty(kBarIdProperty, kStatusBarId);
   setStatusBar(status);
 
-  formatBar_ = MakeBar(this, "FormatBar", kFormatBarId);
+  formatBar_ = new FilledWhenShown(this, [this] { FormatControls(); });
+  formatBar_->setObjectName(QStringLiteral("FormatBar"));
+  formatBar_->setProperty(kBarIdProperty, kFormatBarId);
   formatBar_->setWindowTitle(QString::fromUtf8(kFormatBarTitle));
   formatBar_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
   addToolBar(Qt::BottomToolBarArea, formatBar_);
-  formatControls_ = new vel::FormatBarControls(formatBar_);
   formatBar_->hide();
 
   // Qt floats a tool bar only by the user's drag, so the motion controller
@@ -274,12 +290,9 @@ void MainFrame::CreateBars() {
   addToolBar(Qt::TopToolBarArea, symbolBar_);
   symbolBar_->resize(kSymbolBarWidth, kSymbolBarHeight);
   symbolBar_->hide();
-  connect(formatControls_->SymbolPanel(), &QAction::triggered, this,
-          [this] { OnUserCommand(kSymbolPanelCommand, CommandSource::kControl); });
-  connect(symbolBar_, &QToolBar::visibilityChanged, this,
-          [this](bool visible) { formatControls_->SymbolPanel()->setChecked(visible); });
-  connect(formatControls_->ColorMenuButton(), &QToolButton::clicked, this,
-          [this] { OnUserCommand(kColorButtonCommand, CommandSource::kControl); });
+  connect(symbolBar_, &QToolBar::visibilityChanged, this, [this](bool visible) {
+    if (formatControls_ != nullptr) formatControls_->SymbolPanel()->setChecked(visible);
+  });
 
   scriptView_ = new QDockWidget(this);
   scriptView_->setObjectName(QStringLiteral("ScriptView"));
@@ -291,6 +304,19 @@ void MainFrame::CreateBars() {
   const QRect frame = frameGeometry();
   scriptView_->move(frame.right() - kScriptViewRightInset - scriptView_->width(),
                     frame.top() + kScriptViewTopInset);
+}
+
+vel::FormatBarControls* MainFrame::FormatControls() {
+  if (formatControls_ != nullptr || formatBar_ == nullptr) return formatControls_;
+  formatControls_ = new vel::FormatBarControls(formatBar_);
+  connect(formatControls_->SymbolPanel(), &QAction::triggered, this,
+          [this] { OnUserCommand(kSymbolPanelCommand, CommandSource::kControl); });
+  connect(formatControls_->ColorMenuButton(), &QToolButton::clicked, this,
+          [this] { OnUserCommand(kColorButtonCommand, CommandSource::kControl); });
+  formatControls_->SymbolPanel()->setChecked(symbolBar_ != nullptr && symbolBar_->isVisible());
+  // Shows the current text style, and greys what needs an open text.
+  UpdateSymbolBarState();
+  return formatControls_;
 }
 
 void MainFrame::CreateMenus(bool controlEdition) {
@@ -755,7 +781,7 @@ bool MainFrame::HandleTextCommand(uint32_t id) {
       StopMotionsEverywhere();
       return true;
     case kColorButtonCommand:
-      if (RunColorButtonCommand(sketch, formatControls_->ColorMenuButton())) {
+      if (RunColorButtonCommand(sketch, FormatControls()->ColorMenuButton())) {
         RequestViewUpdate(CommandHostSvc().ActiveDocumentSketch(), false);
       }
       UpdateFormatBar();

@@ -96,7 +96,9 @@ class MainFrame : public QMainWindow, public FrameAccess {
   QToolBar* ToolboxBar() const { return toolbox_; }
   VelToolBar* Toolbox() const { return toolbox_; }
   QToolBar* FormatBar() const override { return formatBar_; }
-  vel::FormatBarControls* FormatControls() const { return formatControls_; }
+  // The format bar's controls, made when the bar is first shown (or asked
+  // for here): most runs never show it.
+  vel::FormatBarControls* FormatControls();
   // The format bar follows the edited text's caret style.
   void UpdateFormatBar() override {
     if (formatControls_ != nullptr) formatControls_->Update();
