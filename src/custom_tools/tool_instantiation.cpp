@@ -316,7 +316,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   // The approximate form needs only the function as its parent.
   if (row == ToIndex(ConstraintRow::Derivative) && mode != kToolModeCopy &&
       mode != kToolModePaste && copy.init.filled &&
-      copy.basics.classIndex == ToIndex(ObjectClass::Calculation) && !parentRefs.empty()) {
+      ClassOf(copy.basics) == ObjectClass::Calculation && !parentRefs.empty()) {
     GObj* function = target.At(parentRefs[0]);
     ExpressionSource derived;
     HeapHandle derivedParents = 0;

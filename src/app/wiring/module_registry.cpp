@@ -161,7 +161,8 @@ bool AxisTickLabelUnder(const Sketch& sketch, GObj* obj, ScreenPoint point) {
 
 // Rotate and dilate drags turn about the marked centre.
 bool MarkedDragCentre(Sketch& sketch, int32_t mode, PointD* centre) {
-  GObj* point = FindOrMarkCenter(sketch, mode == kDragRotate ? 1 : 2);
+  GObj* point = FindOrMarkCenter(
+      sketch, mode == kDragRotate ? TransformCommandKind::Rotate : TransformCommandKind::Dilate);
   if (point == nullptr) return false;
   *centre = PointD{AsPoint(point)->x, AsPoint(point)->y};
   return true;
@@ -169,7 +170,8 @@ bool MarkedDragCentre(Sketch& sketch, int32_t mode, PointD* centre) {
 
 // The Translate, Rotate and Dilate dialogs preview through the transform
 // commands and pick givens with them.
-int32_t RunTransformDialogWithPreview(Sketch& sketch, TransformDialogRecord* state, int32_t kind) {
+int32_t RunTransformDialogWithPreview(Sketch& sketch, TransformDialogRecord* state,
+                                      TransformCommandKind kind) {
   TransformDialogHooks hooks;
   hooks.fieldsChanged = [](Sketch& on, TransformDialogRecord* s) {
     return UpdateTransformPreview(on, s);
