@@ -48,6 +48,7 @@
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "interaction/drag_motion.h"
 #include "render/class_drawing.h"
 #include "view/sketch_view.h"
@@ -145,7 +146,8 @@ class DragScene {
       anchor = mid;
     }
     vel::RecomputeAll(*sketch_);
-    view_ = std::make_unique<vel::SketchView>(vel::ViewPorts(vel::ProgramModules()), sketch_);
+    view_ = std::make_unique<vel::SketchView>(vel::ViewPorts(vel::ProgramModules()),
+                                              vel::CurrentWorkspace(), sketch_);
     view_->resize(kWidth + 40, kHeight + 40);
     view_->show();
     QCoreApplication::processEvents();

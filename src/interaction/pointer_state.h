@@ -26,6 +26,7 @@
 namespace vel {
 
 class Modules;
+class Workspace;
 struct MarkedObject;
 struct Sketch;
 
@@ -54,6 +55,10 @@ struct PointerSettings {
   int32_t arrowMode = 0;  // the arrow's drag mode: translate, rotate, dilate
   bool doubleClickDeselects = false;
   bool liveMarquee = false;  // re-run the rubber-band selection on every move
+  // The custom tool being applied while tool 16 is current (an opaque
+  // reference the custom-tool code gives), else null.
+  const void* customTool = nullptr;
+  bool markerMode = false;  // set while the marker tool is current
 };
 
 class PointerStateMachine : public PointerInput {
@@ -79,7 +84,7 @@ class PointerStateMachine : public PointerInput {
   // parents first, planned ahead so that a view can make its still bands
   // before the pointer moves; null when no object press is armed or the
   // drag cannot be planned. The caller frees the list.
-  MarkedObject* PlanPressedDrag(Sketch& sketch);
+  MarkedObject* PlanPressedDrag(Sketch& sketch) override;
 
   PointerStateId State() const { return state_; }
   // Enters a state a module's gesture runs in (a construction tool enters
@@ -95,6 +100,7 @@ class PointerStateMachine : public PointerInput {
   const ShortRect& Marquee() const { return marquee_; }
   bool ConstructionFinish() const { return constructionFinish_; }
   PointerSettings& Settings() { return settings_; }
+  const PointerSettings& Settings() const { return settings_; }
   // Back to the state the program starts with (settings kept); what runs
   // in the sketch (or none) is cancelled.
   void Reset(Sketch* sketch);
@@ -169,12 +175,13 @@ class PointerStateMachine : public PointerInput {
   PointerSettings settings_;
 };
 
-// The machine of the workspace in force (engine/sketch/workspace.h).
-PointerStateMachine& ThePointerMachine();
-// Installs the machine as the view's pointer input and the engine's
-// pointer services, and subscribes its drag to the frame tick and its
-// cancel to sketches going away.
-void InstallPointerStateMachine(Modules& modules);
+// The machine of a workspace (engine/sketch/workspace.h): the views of the
+// workspace hand it their pointer input, and it hands itself to the tools.
+PointerStateMachine& PointerMachineOf(Workspace& workspace);
+// Installs the workspace's machine as the engine's pointer services, and
+// subscribes its drag to the frame tick and its cancel to sketches going
+// away.
+void InstallPointerStateMachine(Modules& modules, Workspace& workspace);
 // A host that takes the program in may switch the sketch context menu off
 // for the whole run.
 void SetSketchContextMenuEnabled(bool enabled);

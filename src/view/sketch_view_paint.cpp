@@ -191,7 +191,7 @@ void SketchView::PrepareDragBands() {
   if (order == nullptr) {
     bandsTriedFor_ = nullptr;
     if (IsDragActive()) return;
-    planned = ThePointerMachine().PlanPressedDrag(*sketch_);
+    planned = pointer_.PlanPressedDrag(*sketch_);
     order = planned;
   } else if (order == bandsTriedFor_) {
     return;  // once a drag: a drag of nearly everything has no bands to make

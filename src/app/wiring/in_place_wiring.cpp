@@ -22,6 +22,7 @@
 #include "engine/services/dialog_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/modules.h"
+#include "engine/services/pointer_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/selection.h"
@@ -133,7 +134,7 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
     // the edit ends (the press does nothing more).
     if (InPlaceTextEdit::Mode() == kEditCaption &&
         (HitTestSketch(sketch, point, nullptr, true, nullptr, nullptr) != nullptr ||
-         CurrentTool() == kToolPoint) &&
+         PointerSvc().CurrentTool() == kToolPoint) &&
         BeginReferencePick(point)) {
       g_gesture = Gesture::kPick;
       return true;
@@ -194,7 +195,7 @@ void RefreshLabelCommands(GObj* obj) {
 // captions' starter).
 class TextTool : public PointerTool {
  public:
-  void Press(Sketch& sketch, int32_t, int32_t, ScreenPoint point) override {
+  void Press(PointerStateMachine&, Sketch& sketch, int32_t, int32_t, ScreenPoint point) override {
     GObj* hit = HitTestSketch(&sketch, point, nullptr, true, nullptr, nullptr);
     if (TextToolTogglesLabel(sketch, hit)) {
       const bool show = hit->label.shown == 0;
@@ -211,7 +212,8 @@ class TextTool : public PointerTool {
   }
   // A double click on a label, or on an object that draws one, opens the
   // label page of its object (showing a hidden label first).
-  bool DoubleClick(Sketch& sketch, int32_t, int32_t, ScreenPoint point) override {
+  bool DoubleClick(PointerStateMachine&, Sketch& sketch, int32_t, int32_t,
+                   ScreenPoint point) override {
     uint8_t flags = 0;
     GObj* hit = HitTestSketch(&sketch, point, nullptr, true, &flags, nullptr);
     if (hit == nullptr || ((flags & kHitLabel) == 0 && !TextToolTogglesLabel(sketch, hit)))
@@ -261,7 +263,7 @@ void ScrollActiveView(Sketch& sketch, int32_t dx, int32_t dy) {
 // A free point where the paper was pressed, while the point tool is the
 // current tool.
 GObj* MakePointForReference(Sketch& sketch, ScreenPoint at) {
-  if (CurrentTool() != kToolPoint) return nullptr;
+  if (PointerSvc().CurrentTool() != kToolPoint) return nullptr;
   GObj* point = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, 0, nullptr, 0,
                                          true, false, nullptr);
   if (point != nullptr) Point::MoveTo(sketch, point, 1, nullptr, false, at.x, at.y);
