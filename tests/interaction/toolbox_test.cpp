@@ -352,5 +352,22 @@ TEST_F(ToolboxTest, OutOfRangeSelectionsAreHarmless) {
   EXPECT_EQ(Current(), std::make_pair(int32_t{kToolboxNone}, int32_t{kToolboxNone}));
 }
 
+// The current tool, the custom tool being applied and the marker mode are
+// state of a workspace: another workspace's toolbox keeps its own.
+TEST(ToolboxWorkspaceTest, EachWorkspaceKeepsItsOwnCurrentTool) {
+  Workspace other;
+  PointerStateMachine& otherMachine = PointerMachineOf(other);
+  EXPECT_TRUE(SetCurrentTool(otherMachine, kToolMarker));
+  EXPECT_EQ(CurrentTool(otherMachine), kToolMarker);
+  EXPECT_TRUE(MarkerModeOn(otherMachine));
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolTranslateArrow);
+  EXPECT_FALSE(MarkerModeOn(TestMachine()));
+  static const int kCustom = 0;
+  SelectCustomToolMode(TestMachine(), &kCustom);
+  EXPECT_EQ(CurrentCustomTool(TestMachine()), &kCustom);
+  EXPECT_EQ(CurrentCustomTool(otherMachine), nullptr);
+  EXPECT_EQ(CurrentTool(otherMachine), kToolMarker);
+}
+
 }  // namespace
 }  // namespace vel::testing

@@ -339,5 +339,22 @@ TEST_F(ViewScenario, APressOnAnUnselectedPointDragsItAloneAndSelectsOnlyIt) {
   EXPECT_EQ(Selection(), (std::set<GObj*>{c}));
 }
 
+// A view works for the workspace it was handed: its presses reach that
+// workspace's machine, not the machine of the workspace in force.
+TEST_F(PointerFixture, AViewsPressesReachItsOwnWorkspacesMachine) {
+  Workspace other;
+  SketchView otherView(ViewPorts(ProgramModules()), other, sketch);
+  otherView.resize(kViewWidth + 40, kViewHeight + 40);
+  otherView.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&otherView));
+  otherView.InitialUpdate();
+  QTest::mousePress(otherView.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_TRUE(PointerMachineOf(other).ButtonDown());
+  EXPECT_FALSE(TestMachine().ButtonDown());
+  QTest::mouseRelease(otherView.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_FALSE(PointerMachineOf(other).ButtonDown());
+  PointerMachineOf(other).Reset(sketch);
+}
+
 }  // namespace
 }  // namespace vel::testing
