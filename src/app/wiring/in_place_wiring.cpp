@@ -28,6 +28,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_capture.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
 #include "interaction/hit_testing.h"
@@ -49,9 +50,17 @@ namespace {
 
 // Where the pointer's gesture went since the last press.
 enum class Gesture { kNone, kText, kWrapWidth, kPick };
-Gesture g_gesture = Gesture::kNone;
-// The format bar was shown by the caption edit under way.
-bool g_formatBarShownForEdit = false;
+
+// The in-place edit's part of the program's workspace.
+struct InPlaceEditState {
+  Gesture gesture = Gesture::kNone;
+  // The format bar was shown by the caption edit under way.
+  bool formatBarShownForEdit = false;
+};
+
+InPlaceEditState& EditState() {
+  return CurrentWorkspace().Part<InPlaceEditState>();
+}
 
 QtTextClipboard& Clipboard() {
   static QtTextClipboard clipboard;
@@ -112,7 +121,7 @@ bool OnInputMethod(Sketch*, QInputMethodEvent& event) {
 
 bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) {
   if (!EditingOn(sketch)) {
-    g_gesture = Gesture::kNone;
+    EditState().gesture = Gesture::kNone;
     return false;
   }
   TextEditor* editor = InPlaceTextEdit::Editor();
@@ -121,10 +130,10 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
     bool corner = false;
     if (InPlaceTextEdit::ContainsPoint(point, &corner)) {
       if (corner && InPlaceTextEdit::Mode() == kEditCaption) {
-        g_gesture = Gesture::kWrapWidth;
+        EditState().gesture = Gesture::kWrapWidth;
         editor->BeginWrapWidthTracking(point.x, point.y);
       } else {
-        g_gesture = Gesture::kText;
+        EditState().gesture = Gesture::kText;
         editor->MousePress(point.x, point.y, shift);
       }
       return true;
@@ -136,20 +145,20 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
         (HitTestSketch(sketch, point, nullptr, true, nullptr, nullptr) != nullptr ||
          PointerSvc().CurrentTool() == kToolPoint) &&
         BeginReferencePick(point)) {
-      g_gesture = Gesture::kPick;
+      EditState().gesture = Gesture::kPick;
       return true;
     }
-    g_gesture = Gesture::kNone;
+    EditState().gesture = Gesture::kNone;
     EndInPlaceTextEdit(true);
     return true;
   }
-  switch (g_gesture) {
+  switch (EditState().gesture) {
     case Gesture::kText:
       if (kind == 1) {
         editor->MouseMove(point.x, point.y);
       } else {
         editor->MouseRelease(point.x, point.y);
-        g_gesture = Gesture::kNone;
+        EditState().gesture = Gesture::kNone;
       }
       return true;
     case Gesture::kWrapWidth:
@@ -157,7 +166,7 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
         editor->TrackWrapWidth(point.x, point.y);
       } else {
         editor->EndWrapWidthTracking();
-        g_gesture = Gesture::kNone;
+        EditState().gesture = Gesture::kNone;
       }
       return true;
     case Gesture::kPick:
@@ -165,7 +174,7 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
         TrackReferencePick(point);
       } else {
         EndReferencePick(point);
-        g_gesture = Gesture::kNone;
+        EditState().gesture = Gesture::kNone;
       }
       return true;
     case Gesture::kNone:
@@ -278,17 +287,18 @@ void ShowFormatBarForEdit(Sketch* sketch) {
     return;
   }
   frame->FormatBar()->show();
-  g_formatBarShownForEdit = true;
+  EditState().formatBarShownForEdit = true;
 }
 
 // The text window goes when the edit showed it or it floats on its own.
 void HideTextWindow() {
   FrameAccess* frame = FrameAccess::Instance();
   QToolBar* bar = frame != nullptr ? frame->FormatBar() : nullptr;
-  if (bar != nullptr && bar->isVisible() && (g_formatBarShownForEdit || bar->isFloating())) {
+  if (bar != nullptr && bar->isVisible() &&
+      (EditState().formatBarShownForEdit || bar->isFloating())) {
     bar->hide();
   }
-  g_formatBarShownForEdit = false;
+  EditState().formatBarShownForEdit = false;
 }
 
 // The view hands its input to the edit open on its sketch first.
