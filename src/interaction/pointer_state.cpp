@@ -157,6 +157,12 @@ void InstallPointerStateMachine(Modules& modules, Workspace& workspace) {
   modules.Subscribers<SketchNoticeSubscriber>().Add(&seams.sketchGone);
 }
 
+PointerStateMachine::~PointerStateMachine() {
+  if (g_marqueeOverlay.machine != this) return;
+  RemovePaintOverlay(&g_marqueeOverlay);
+  g_marqueeOverlay.machine = nullptr;
+}
+
 void PointerStateMachine::Reset(Sketch* sketch) {
   if (state_ == PointerStateId::TrackerHover || state_ == PointerStateId::TrackerPressed) {
     EndTracker(sketch, 0, kNoPointerPoint, false);

@@ -63,6 +63,12 @@ struct PointerSettings {
 
 class PointerStateMachine : public PointerInput {
  public:
+  PointerStateMachine() = default;
+  // A machine that goes takes its rubber band off the screen.
+  ~PointerStateMachine() override;
+  PointerStateMachine(const PointerStateMachine&) = default;
+  PointerStateMachine& operator=(const PointerStateMachine&) = default;
+
   void OnPointerMove(Sketch* sketch, int32_t flags, ScreenPoint point) override;
   void OnPointerDown(Sketch* sketch, int32_t flags, ScreenPoint point) override;
   void OnPointerUp(Sketch* sketch, int32_t flags, ScreenPoint point) override;
