@@ -30,6 +30,7 @@
 #include "interaction/object_emphasis.h"
 #include "interaction/object_pick.h"
 #include "interaction/pointer_input.h"
+#include "support/test_workspace.h"
 #include "view/cursor_shapes.h"
 #include "view_scene.h"
 
@@ -88,7 +89,8 @@ class SketchPick : public ViewScene {
     ViewScene::SetUp();
     BuildTriangle();
     main = std::make_unique<QMainWindow>();
-    view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
+    view =
+        std::make_unique<SketchView>(ViewPorts(ProgramModules()), TestWorkspace(), input, sketch);
     main->setCentralWidget(view.get());
     statusButton = new QPushButton("x");
     main->statusBar()->addWidget(statusButton);
@@ -98,7 +100,6 @@ class SketchPick : public ViewScene {
     view->InitialUpdate();
     ActivateSketch(sketch);
     VelDialog::SetMainWindow(main.get());
-    ProgramModules().Service<PointerInput>().Install(&input);
     dialogShell.beep = &CountBeep;
     ProgramModules().Service<DialogShell>().Install(&dialogShell);
     g_pickBeeps = 0;

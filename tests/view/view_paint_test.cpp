@@ -6,6 +6,7 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch/dirty_rect.h"
 #include "render/output_state.h"
+#include "support/test_workspace.h"
 #include "view/view_updates.h"
 #include "view_scene.h"
 
@@ -37,7 +38,7 @@ TEST_F(ViewPaint, FirstPaintShowsTheObjects) {
 // of it there; one never shown makes it when asked for a picture.
 TEST_F(ViewPaint, AViewSetUpHiddenMakesItsBufferWhenFirstRepainted) {
   BuildTriangle();
-  view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
+  view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), TestWorkspace(), sketch);
   view->resize(kViewWidth + 40, kViewHeight + 40);
   view->InitialUpdate();
   EXPECT_FALSE(view->HasOffscreenBuffer());
@@ -51,7 +52,7 @@ TEST_F(ViewPaint, AViewSetUpHiddenMakesItsBufferWhenFirstRepainted) {
   EXPECT_TRUE(InkNear(screen, 150, 220, paper));  // vertex C
   EXPECT_FALSE(InkNear(screen, 150, 120, paper, 10));
 
-  SketchView hidden(ViewPorts(ProgramModules()), sketch);
+  SketchView hidden(ViewPorts(ProgramModules()), TestWorkspace(), sketch);
   hidden.resize(kViewWidth, kViewHeight);
   hidden.InitialUpdate();
   EXPECT_FALSE(hidden.HasOffscreenBuffer());

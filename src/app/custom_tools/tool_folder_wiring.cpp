@@ -14,6 +14,7 @@
 #include "engine/sketch/workspace.h"
 #include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
+#include "interaction/pointer_state.h"
 
 namespace vel {
 namespace {
@@ -111,15 +112,17 @@ namespace {
 // leaves the custom tool through the shell.
 class FolderShell final : public ToolFolderShell {
  public:
+  PointerStateMachine* machine = nullptr;  // that of the workspace installed for
   ToolList* ReadTools(const std::u16string& path) override { return vel::ReadTools(path); }
   void ReportSummary(int32_t tools, int32_t documents) override { PostSummary(tools, documents); }
-  void LeaveCustomTool() override { DeselectCustomTool(); }
+  void LeaveCustomTool() override { DeselectCustomTool(*machine); }
 };
 
 }  // namespace
 
-void InstallToolFolderHooks(Modules& modules) {
+void InstallToolFolderHooks(Modules& modules, Workspace& workspace) {
   static FolderShell shell;
+  shell.machine = &PointerMachineOf(workspace);
   modules.Service<ToolFolderShell>().Install(&shell);
 }
 

@@ -78,6 +78,7 @@
 #include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
 #include "interaction/motion_list.h"
+#include "interaction/pointer_state.h"
 #include "interaction/toolbox_tree.h"
 #include "text/active_text_editor.h"
 #include "text/font_table.h"
@@ -164,7 +165,8 @@ void ForEachItemWithId(const QList<QAction*>& actions, uint32_t id,
 
 }  // namespace
 
-MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
+MainFrame::MainFrame(Workspace& workspace, bool controlEdition, FileDialogs* dialogs)
+    : workspace_(workspace) {
   setObjectName(QString::fromLatin1(kMainWindowClass));
   area_ = new QMdiArea(this);
   // The document area scrolls to children placed beyond its edges.
@@ -178,7 +180,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
     // The current tool must suit the sketch now shown.
     if (child != nullptr && child != toolChild_) {
       toolChild_ = child;
-      CheckToolAvailable();
+      CheckToolAvailable(PointerMachineOf(workspace_));
     }
     UpdateSymbolBarState();
   });
@@ -188,7 +190,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
     ownDialogs_ = std::make_unique<QtFileDialogs>();
     dialogs = ownDialogs_.get();
   }
-  documents_ = std::make_unique<VelDocManager>(area_, dialogs);
+  documents_ = std::make_unique<VelDocManager>(workspace_, area_, dialogs);
   documentNames_ = std::make_unique<OpenDocumentNames>(documents_.get());
   g_instance = this;
   SetInstance(this);
@@ -218,7 +220,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
 MainFrame::~MainFrame() {
   qApp->removeEventFilter(this);
   ProgramModules().Subscribers<ActiveTextEditorObserver>().Remove(&symbolBarFollower_);
-  InstallToolbox(nullptr, nullptr);
+  InstallToolbox(PointerMachineOf(workspace_), nullptr, nullptr);
   screenSaverTimer_.stop();
   shortcuts_.reset();
   documentNames_.reset();
@@ -236,7 +238,8 @@ MainFrame* MainFrame::Instance() {
 
 void MainFrame::InstallBuiltInToolbox() {
   std::unique_ptr<ToolboxTree> toolbox = CloneDefaultToolbox();
-  const int32_t result = toolbox ? InstallToolbox(&toolbox, nullptr) : kToolboxNoUsableTool;
+  const int32_t result = toolbox ? InstallToolbox(PointerMachineOf(workspace_), &toolbox, nullptr)
+                                 : kToolboxNoUsableTool;
   // The built-in toolbox is always well formed; out of memory, the
   // program cannot go on.
   if (result == kToolboxMalformed || result == kToolboxNoUsableTool) {
@@ -247,7 +250,7 @@ void MainFrame::InstallBuiltInToolbox() {
 }
 
 void MainFrame::CreateBars() {
-  toolbox_ = new VelToolBar(this);
+  toolbox_ = new VelToolBar(workspace_, this);
   toolbox_->setProperty(kBarIdProperty, kToolboxBarId);
   // Its pictures come with the program; without them the buttons still
   // work, showing their names.
@@ -732,7 +735,7 @@ bool MainFrame::OnCommand(uint32_t id, CommandSource source) {
   }
   if (RunWindowCommand(area_, id)) return true;
   if (IsToolCommand(id)) {
-    OnToolCommand(id);
+    OnToolCommand(PointerMachineOf(workspace_), id);
     return true;
   }
   if (HandleSymbolBarCommand(id)) return true;

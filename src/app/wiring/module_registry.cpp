@@ -97,6 +97,7 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "interaction/angle_mark_gesture.h"
 #include "interaction/construction_tools.h"
 #include "interaction/drag_motion.h"
@@ -282,7 +283,7 @@ class ProgramDialogShell final : public DialogShell {
 
 }  // namespace
 
-void RegisterModules(Modules& modules) {
+void RegisterModules(Modules& modules, Workspace& workspace) {
   // Lower code finds its seams in the modules in force.
   assert(&modules == &modules);
   // The shell's services (code page, message boxes, status hints); the
@@ -307,14 +308,14 @@ void RegisterModules(Modules& modules) {
   // text tool's click and Merge Text To Point (action MergeTextToPoint). After the class
   // drawing, whose text slots come first; before the commands.
   InstallCaptionWiring(modules);
-  // The view's updates and marquee drawing; the pointer state machine
-  // (pointer input, pointer services, drag frames, cancel on sketch loss).
+  // The view's updates and marquee drawing; the workspace's pointer state
+  // machine (pointer services, drag frames, cancel on sketch loss).
   InstallSketchViewServices(modules);
-  InstallPointerStateMachine(modules);
+  InstallPointerStateMachine(modules, workspace);
   // Motions step on the frame tick after the pointer's drag.
   InstallMotionWiring(modules);
   // The menus' state programs ask whether motions run.
-  InstallCensusWiring(modules);
+  InstallCensusWiring(modules, workspace);
   // The marker tool's angle-mark gesture, its preview drawn by the render library.
   InstallMarkerTool(modules);
   // Its free ink: drawn by the view, committed as pictures (after the
@@ -391,7 +392,7 @@ void RegisterModules(Modules& modules) {
   // through them (the mark-30 listener; after the other mark listeners,
   // since each keeps the slots it does not own).
   InstallScriptToolView(modules);
-  InstallToolStepping(modules);
+  InstallToolStepping(modules, workspace);
   // The grid items of the Graph menu (grid forms, trig axes, grid points,
   // snapping to the grid).
   InstallGridCommands(modules);
@@ -437,7 +438,7 @@ void RegisterModules(Modules& modules) {
   InstallColorByValueCommand(modules);
   modules.Hooks<ColorDialogRunnerHook>().Install({&RunColorDialog});
   // The keyboard on the sketch: characters, arrows, Tab, Enter, pages.
-  InstallKeyboardWiring(modules);
+  InstallKeyboardWiring(modules, workspace);
   // The Construct and Measure menus' recipes (action ConstructByRecipe), Connect,
   // Intersect, Point On Object, Hide and the arc interiors.
   InstallConstructCommands(modules);
@@ -517,14 +518,15 @@ void RegisterModules(Modules& modules) {
   // --- Custom tools: how the user reaches them ---
   // Naming a new tool with the new-tool dialog, the toolbox taking a
   // chosen tool (tool 16), the active document's tool list for New Tool.
-  InstallCustomToolsShell(modules);
+  InstallCustomToolsShell(modules, workspace);
   // The tool folder's scan reads documents' tools, reports what it found
   // and leaves the custom tool whose document went (the scan itself runs
   // once the main window is there).
-  InstallToolFolderHooks(modules);
-  // The given the toolbox waits for is the script view's chosen row.
+  InstallToolFolderHooks(modules, workspace);
+  // The given the toolbox waits for is the script view's chosen row (a
+  // record of plain functions: the script state of the workspace in force).
   modules.Hooks<CustomToolGivenHook>().Install({[](int32_t given, bool mayConstruct) {
-    TheScriptState().SelectScriptStep(given, mayConstruct);
+    ScriptStateOf(CurrentWorkspace()).SelectScriptStep(given, mayConstruct);
   }});
 }
 
@@ -540,7 +542,7 @@ void RegisterWindowModules(MainFrame* frame) {
   new ModalKeepAlive(frame);  // owned by the frame
   InstallIdleWork(modules, frame);
   // --- script view: the custom tools' script in the frame's dock ---
-  AttachScriptView(frame->ScriptView());
+  AttachScriptView(ScriptStateOf(frame->FrameWorkspace()), frame->ScriptView());
   // --- tool folder: its documents' tools for the custom-tools menu; the
   // remembered folder (or the command line's) is scanned in the background.
   InstallToolFolderShell();

@@ -65,6 +65,7 @@
 #include "engine/sketch/command_state.h"
 #include "fakes/fake_activities.h"
 #include "interaction/pointer_state.h"
+#include "support/test_workspace.h"
 #include "view/sketch_view.h"
 
 namespace vel {
@@ -110,7 +111,8 @@ class RecordingViews : public PointerServices {
 // The frame with its beep and its link opener observed.
 class TestFrame : public MainFrame {
  public:
-  TestFrame(bool controlEdition, FileDialogs* dialogs) : MainFrame(controlEdition, dialogs) {}
+  TestFrame(bool controlEdition, FileDialogs* dialogs)
+      : MainFrame(TestWorkspace(), controlEdition, dialogs) {}
   int32_t beeps = 0;
   std::vector<QString> links;
   bool linksOpen = true;
