@@ -446,7 +446,8 @@ class DirtyRectScene {
       made += 10;
     }
     vel::RecomputeAll(*sketch_);
-    view_ = std::make_unique<vel::SketchView>(vel::ViewPorts(vel::ProgramModules()), sketch_);
+    view_ = std::make_unique<vel::SketchView>(vel::ViewPorts(vel::ProgramModules()),
+                                              vel::CurrentWorkspace(), sketch_);
     view_->resize(kWidth + 40, kHeight + 40);
     view_->show();
     QCoreApplication::processEvents();

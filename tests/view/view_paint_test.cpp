@@ -67,7 +67,7 @@ TEST_F(ViewPaint, AViewSetUpHiddenMakesItsBufferWhenFirstRepainted) {
 // buffer made at set-up would be thrown away unseen.
 TEST_F(ViewPaint, AViewSetUpAsItIsShownMakesItsBufferAtItsFirstRepaint) {
   BuildTriangle();
-  view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
+  view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), TestWorkspace(), sketch);
   view->resize(kViewWidth - 100, kViewHeight - 100);
   view->show();
   view->InitialUpdate();
