@@ -25,6 +25,13 @@ void FetchObject(const GObj* obj) {
   __builtin_prefetch(bytes + sizeof(GObj));
 }
 
+// The header lines the build reads: the row, the list link and the parents.
+void FetchHeader(const GObj* obj) {
+  const auto* bytes = reinterpret_cast<const char*>(obj);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + 64);
+}
+
 // Exactly n, unless what is there already is within twice that.
 template <typename T>
 void Reserve(std::vector<T>* v, size_t n) {
@@ -61,11 +68,18 @@ bool RecomputePlan::Build(Sketch& sketch) {
     size_t budget = sketch.objects.size();
     Reserve(&steps_, budget);
     Reserve(&parents_, parents_.capacity() > 0 ? parents_.capacity() : 2 * budget);
+    // The list mostly runs in table order (as a document is read or a
+    // sketch made): the headers that far ahead in the table are fetched
+    // while the walk waits on the one at hand.
+    GObj* const* table = sketch.objects.data();
+    const size_t tableSize = sketch.objects.size();
     for (GObj* at = sketch.At(sketch.firstObject); at != nullptr; at = sketch.At(at->next)) {
       if (budget-- == 0) {
         Clear();
         return false;
       }
+      const size_t ahead = steps_.size() + 1 + kFetchAhead;
+      if (ahead < tableSize && table[ahead] != nullptr) FetchHeader(table[ahead]);
       uint32_t count = 0;
       const uint32_t* items = sketch.heap.GetBlockData(at->parents, &count);
       const auto first = static_cast<uint32_t>(parents_.size());

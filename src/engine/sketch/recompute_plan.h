@@ -4,7 +4,9 @@
 // the sketch's structure stamp stands (objects registered or released, the
 // list reordered, parents replaced). Objects stay where they are while
 // registered, so running it reads neither the list links, the object table
-// nor the sketch heap, and fetches the objects ahead of their turn.
+// nor the sketch heap, and fetches the objects ahead of their turn. Two
+// objects in a row on the same parents whose rows share a pair evaluator
+// (both crossings of a line and a circle) are evaluated together.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
