@@ -62,14 +62,6 @@ void MarkPickedGiven(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRe
 void TransformPickChanged();
 int32_t TransformPickChangeCount();
 
-// The modal dialog on the sketch, installed by the dialogs library: 1 OK,
-// 2 Cancel.
-using TransformDialogRunner = int32_t (*)(Sketch& sketch, TransformDialogRecord* state,
-                                          int32_t kind);
-struct TransformDialogRunnerHook {
-  TransformDialogRunner run = nullptr;
-};
-
 int32_t RunTransformDialog(Sketch& sketch, int32_t kind);
 // Action Transform of the command table; the argument is the kind.
 void TransformCommand(Sketch* sketch, int32_t kind);
