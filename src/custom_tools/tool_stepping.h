@@ -43,6 +43,6 @@ void SetStepTailWaitForTesting(StepTailWait wait);
 
 // Joins the stepping to the script state and the mark-30 listener.
 void InstallToolStepping(Modules& modules);
-void UninstallToolStepping();
+void UninstallToolStepping(Modules& modules);
 
 }  // namespace vel
