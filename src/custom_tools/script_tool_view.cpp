@@ -102,8 +102,19 @@ void UpdateScriptTitleOf(Sketch* tool) {
   ScriptStateOf(CurrentWorkspace()).UpdateScriptViewTitle(tool);
 }
 
+namespace {
+
+class ScriptViewOfTools final : public ScriptViewTools {
+ public:
+  void ShowTool(ToolList* owner, Sketch* tool) override { ShowCustomToolScript(owner, tool); }
+  void ShownTool(ToolList** owner, Sketch** tool) override { ShownCustomToolScript(owner, tool); }
+};
+
+}  // namespace
+
 void InstallScriptToolView(Modules& modules) {
-  modules.Hooks<ScriptViewHooks>().Install({&ShowCustomToolScript, &ShownCustomToolScript});
+  static ScriptViewOfTools tools;
+  modules.Service<ScriptViewTools>().Install(&tools);
   modules.Hooks<ToolDestroyedHook>().Install({&ForgetDestroyedTool});
 }
 

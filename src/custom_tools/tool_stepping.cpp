@@ -406,8 +406,8 @@ void InstallToolStepping(Modules& modules, Workspace& workspace) {
   ScriptStateOf(workspace).SetSteppingEnder([] { EndToolStepping(false, false, false); });
 }
 
-void UninstallToolStepping() {
-  HookSlot<MarkSlotListeners>& listeners = ProgramModules().Hooks<MarkSlotListeners>();
+void UninstallToolStepping(Modules& modules) {
+  HookSlot<MarkSlotListeners>& listeners = modules.Hooks<MarkSlotListeners>();
   if (listeners.Get().toolStepObjectChanged == &OnToolStepObjectEvent) {
     listeners.Replace<decltype(MarkSlotListeners::toolStepObjectChanged)>(
         &MarkSlotListeners::toolStepObjectChanged, nullptr);

@@ -48,6 +48,6 @@ void SetStepTailWaitForTesting(StepTailWait wait);
 // Joins the stepping to the workspace's script state and the mark-30
 // listener.
 void InstallToolStepping(Modules& modules, Workspace& workspace);
-void UninstallToolStepping();
+void UninstallToolStepping(Modules& modules);
 
 }  // namespace vel

@@ -76,7 +76,7 @@ class ToolSteppingTest : public ValueFixture {
   void TearDown() override {
     EndToolStepping(false, false, false);
     TestScriptState().ShowToolInScriptView(nullptr);
-    UninstallToolStepping();
+    UninstallToolStepping(ProgramModules());
     SetStepTailWaitForTesting(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);
     for (Sketch* tool : tools) DestroySketch(tool);

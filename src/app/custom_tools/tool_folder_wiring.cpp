@@ -92,8 +92,8 @@ std::u16string RememberedPath() {
 // A new folder: what the old one gave goes, and the new one is scanned.
 void Rescan(bool report) {
   StopToolFolderScan();
-  FreeToolFolderLists();
-  ScheduleToolFolderScan(report);
+  FreeToolFolderLists(ProgramModules());
+  ScheduleToolFolderScan(ProgramModules(), report);
 }
 
 }  // namespace
@@ -128,12 +128,12 @@ void InstallToolFolderHooks(Modules& modules, Workspace& workspace) {
 
 void InstallToolFolderShell() {
   SetToolFolderPath(RememberedPath());
-  ScheduleToolFolderScan(false);
+  ScheduleToolFolderScan(ProgramModules(), false);
 }
 
 void UninstallToolFolderShell() {
   StopToolFolderScan();
-  FreeToolFolderLists();
+  FreeToolFolderLists(ProgramModules());
   SetToolFolderPath(u"");
   PickerMemory().createExamples = false;
 }

@@ -38,6 +38,7 @@
 #include "app/wiring/calculator_wiring.h"
 #include "app/wiring/caption_wiring.h"
 #include "app/wiring/census_wiring.h"
+#include "app/wiring/command_dialogs_wiring.h"
 #include "app/wiring/custom_color_wiring.h"
 #include "app/wiring/custom_transform_wiring.h"
 #include "app/wiring/graph_menu_wiring.h"
@@ -169,26 +170,7 @@ bool MarkedDragCentre(Sketch& sketch, int32_t mode, PointD* centre) {
   return true;
 }
 
-// The Translate, Rotate and Dilate dialogs preview through the transform
-// commands and pick givens with them.
-int32_t RunTransformDialogWithPreview(Sketch& sketch, TransformDialogRecord* state,
-                                      TransformCommandKind kind) {
-  TransformDialogHooks hooks;
-  hooks.fieldsChanged = [](Sketch& on, TransformDialogRecord* s) {
-    return UpdateTransformPreview(on, s);
-  };
-  hooks.pickFilter = &TransformPickFilter;
-  hooks.pickAccept = &MarkPickedGiven;
-  hooks.pickChanged = &TransformPickChanged;
-  return RunTransformDialogWindow(sketch, state, kind, hooks);
-}
-
 // The angle-mark gesture's preview arcs are drawn as angle markers draw theirs.
-// The colour dialogs through the dialog factory.
-bool RunColorDialog(DialogKind dialogKind, ColorDialogState* state, int32_t helpTopic) {
-  return RunModalDialog(nullptr, nullptr, dialogKind, state, helpTopic);
-}
-
 void PaintAngleArc(DrawContext* dc, const AngleArcRequest& arc) {
   const ColorRef colour = arc.colour;
   DrawArcObject(static_cast<RenderContext*>(dc), QPointF(arc.centre.x, arc.centre.y),
@@ -229,7 +211,7 @@ void InstallObjectPickWiring(Modules& modules) {
   modules.Hooks<ObjectReferenceHooks>().Set(&ObjectReferenceHooks::linkObject, &LinkedObject);
   modules.Hooks<ObjectReferenceHooks>().Set(&ObjectReferenceHooks::setLinkLook, &ShowLinkLook);
   modules.Hooks<CursorApplierHook>().Install({&ApplyCursorToActiveView});
-  modules.Hooks<ObjectPickSessionOps>().Install(SketchObjectPickSession());
+  modules.Service<ObjectPickSession>().Install(&SketchObjectPickSession());
 }
 // What a click of a construction tool will do, in the status bar.
 class ConstructionStatusToBar : public ConstructionStatusSink {
@@ -373,15 +355,16 @@ void RegisterModules(Modules& modules, Workspace& workspace) {
   // command table the library services provide.
   InstallCommandsLibraryServices(modules);
   InstallStateProgram(modules);
+  // The dialogs the commands below open (plot, colour, transform, custom
+  // transformations, Iterate, the calculator, a new locus's Properties).
+  InstallCommandDialogs(modules);
   // The Transform menu (action Transform) with its dialog; the mark slots tell the
   // dialog's state what is marked.
   InstallTransformCommands(modules);
   InstallCustomTransformWiring(modules);
-  modules.Hooks<TransformDialogRunnerHook>().Install({&RunTransformDialogWithPreview});
   // --- iteration: the Iterate command of the Transform menu (action Iterate)
   // with its dialog, and the depth steps of selected iterations (72).
   InstallIterateCommands(modules);
-  modules.Hooks<IterateDialogRunnerHook>().Install({&RunIterateDialog});
   // Tables of iterated values ask the rules how many images they make.
   modules.Service<IterationRowsSource>().Install(IterationRowCounts());
   // The Mark commands (action Mark), and the flash in the view that shows
@@ -436,7 +419,6 @@ void RegisterModules(Modules& modules, Workspace& workspace) {
   InstallTextFromPointSplit(modules);
   // Colour by value (action ColorByValue) with the colour dialogs of the factory.
   InstallColorByValueCommand(modules);
-  modules.Hooks<ColorDialogRunnerHook>().Install({&RunColorDialog});
   // The keyboard on the sketch: characters, arrows, Tab, Enter, pages.
   InstallKeyboardWiring(modules, workspace);
   // The Construct and Measure menus' recipes (action ConstructByRecipe), Connect,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "commands/command_ports.h"
 #include "commands/command_table.h"
 #include "constructions/class_access.h"
 #include "constructions/mark_slot_ops.h"
@@ -650,8 +651,7 @@ int32_t RunTransformDialog(Sketch& sketch, TransformCommandKind kind) {
   // A dialog or property sheet that was active stays out of reach until
   // this dialog ends.
   void* disabled = DialogSvc().DisableActiveDialog();
-  const TransformDialogRunner run = ProgramModules().Hooks<TransformDialogRunnerHook>().Get().run;
-  const int32_t answer = run != nullptr ? run(sketch, state, kind) : 2;
+  const int32_t answer = TheCommandPorts().Dialogs().Transform(sketch, state, kind);
   DialogSvc().RestoreActiveDialog(disabled);
   // The dialog may have run while another sketch was current; its state
   // and preview belong to this one.

@@ -56,14 +56,6 @@ void MarkPickedGiven(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRe
 void TransformPickChanged();
 int32_t TransformPickChangeCount();
 
-// The modal dialog on the sketch, installed by the dialogs library: 1 OK,
-// 2 Cancel.
-using TransformDialogRunner = int32_t (*)(Sketch& sketch, TransformDialogRecord* state,
-                                          TransformCommandKind kind);
-struct TransformDialogRunnerHook {
-  TransformDialogRunner run = nullptr;
-};
-
 int32_t RunTransformDialog(Sketch& sketch, TransformCommandKind kind);
 // Action Transform of the command table; the argument is the kind
 // (a TransformCommandKind).

@@ -15,6 +15,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
 #include "fake_picture_images.h"
+#include "fakes/fake_command_dialogs.h"
 
 namespace vel::testing {
 namespace {
@@ -25,11 +26,14 @@ int32_t AcceptDialog(Sketch&, TransformDialogRecord*, TransformCommandKind) {
 
 class PictureTransformTest : public ConstructionFixture {
  protected:
+  fakes::FakeCommandDialogs commandDialogs;
+
   void SetUp() override {
     ConstructionFixture::SetUp();
     ASSERT_TRUE(PictureStore::Create());
     InstallTransformCommands(ProgramModules());
-    ProgramModules().Hooks<TransformDialogRunnerHook>().Install({&AcceptDialog});
+    commandDialogs.transform = &AcceptDialog;
+    ProgramModules().Service<CommandDialogs>().Install(&commandDialogs);
   }
   void TearDown() override {
     ConstructionFixture::TearDown();

@@ -13,6 +13,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/strings/message_table.h"
+#include "fakes/fake_command_dialogs.h"
 #include "fakes/scoped_service.h"
 
 namespace vel::testing {
@@ -78,6 +79,8 @@ class TransformCommandTest : public ConstructionFixture {
 
   BoxShell shell;
   fakes::ScopedService<ShellServices> shellInstalled{&shell};
+  fakes::FakeCommandDialogs commandDialogs;
+  fakes::ScopedService<CommandDialogs> commandDialogsInstalled{&commandDialogs};
 };
 
 // What the fake dialog does while it is "open".
@@ -129,8 +132,7 @@ TEST_F(TransformCommandTest, RotatingTheMarkedCentreReusesIt) {
   const int32_t before = ObjectCount();
   g_whileOpen = nullptr;
   g_answer = 1;
-  ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
-                                                              &FakeDialog);
+  commandDialogs.transform = &FakeDialog;
   ASSERT_EQ(RunTransformDialog(*sketch, TransformCommandKind::Rotate), 1);
   EXPECT_EQ(g_dialogSketch, sketch) << "the dialog opens on the command's sketch";
   EXPECT_EQ(ObjectCount(), before + 1);  // only p's image is new
@@ -240,8 +242,7 @@ TEST_F(TransformCommandTest, CancelLeavesTheHistoryAsItWas) {
     UpdateTransformPreview(on, state);
   };
   g_answer = 2;
-  ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
-                                                              &FakeDialog);
+  commandDialogs.transform = &FakeDialog;
   EXPECT_EQ(RunTransformDialog(*sketch, TransformCommandKind::Translate), 0);
   EXPECT_EQ(sketch->undoCurrent, position);
   EXPECT_EQ(sketch->undoRedo, nullptr);
@@ -262,8 +263,7 @@ TEST_F(TransformCommandTest, DilationByThreeToZeroShowsNoPreview) {
     EXPECT_EQ(on.undoCurrent, nullptr);
   };
   g_answer = 1;
-  ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
-                                                              &FakeDialog);
+  commandDialogs.transform = &FakeDialog;
   EXPECT_EQ(RunTransformDialog(*sketch, TransformCommandKind::Dilate), 0);
   EXPECT_EQ(ObjectCount(), before);
   ASSERT_FALSE(shell.errorBoxes.empty());
@@ -336,8 +336,7 @@ TEST_F(TransformCommandTest, TheActiveDialogIsDisabledWhileATransformDialogRuns)
   static ActiveDialogRecorder* recorder = nullptr;
   recorder = &dialogs;
   g_whileOpen = [](Sketch&, TransformDialogRecord*) { recorder->events.push_back("open"); };
-  ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
-                                                              &FakeDialog);
+  commandDialogs.transform = &FakeDialog;
   for (TransformCommandKind kind : {TransformCommandKind::Translate, TransformCommandKind::Rotate,
                                     TransformCommandKind::Dilate}) {
     for (int32_t answer : {1, 2}) {
