@@ -8,7 +8,9 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "metafile/emf_reader.h"
@@ -804,6 +806,23 @@ class Player {
     return true;
   }
 
+  // The record's source rectangle, clipped to the bitmap. Computed wide: a
+  // corner far out plus a large extent does not fit an int.
+  static QRect SourceWithin(const EmfBitmap& bitmap, const QRect& bounds) {
+    auto span = [](int64_t start, int64_t extent, int64_t limit, int64_t* from, int64_t* to) {
+      int64_t a = start;
+      int64_t b = start + extent;
+      if (b < a) std::swap(a, b);
+      *from = std::clamp<int64_t>(a, 0, limit);
+      *to = std::clamp<int64_t>(b, 0, limit);
+    };
+    int64_t left = 0, right = 0, top = 0, bottom = 0;
+    span(bitmap.source[0], bitmap.source[2], bounds.width(), &left, &right);
+    span(bitmap.source[1], bitmap.source[3], bounds.height(), &top, &bottom);
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+            static_cast<int>(bottom - top)};
+  }
+
   bool Bitmap(const EmfRecord& r) {
     EmfBitmap bitmap;
     if (!ReadEmfStretchDib(r, &bitmap)) {
@@ -813,8 +832,7 @@ class Player {
     }
     const QImage whole(reinterpret_cast<const uchar*>(bitmap.pixels.data()), bitmap.width,
                        bitmap.height, bitmap.width * 4, QImage::Format_RGB32);
-    QRect source(bitmap.source[0], bitmap.source[1], bitmap.source[2], bitmap.source[3]);
-    source = source.intersected(whole.rect());
+    const QRect source = SourceWithin(bitmap, whole.rect());
     if (source.isEmpty()) return true;
     QImage part = whole.copy(source);
     const int32_t* d = bitmap.dest;

@@ -212,6 +212,34 @@ TEST(EmfPlayer, MalformedMetafilesPlayNothing) {
   }
 }
 
+// A bitmap record's source rectangle is clipped to the bitmap, however far
+// out its corner and extent reach (their sum does not fit an int).
+TEST(EmfPlayer, BitmapSourcesFarOutsideDrawOnlyWhatOverlaps) {
+  const struct {
+    const char* what;
+    int32_t x, y, w, h;
+    bool drawn;
+  } cases[] = {
+      {"far right, wide", 1952412531, 0, 1868983913, 2, false},
+      {"far left, wide", -2000000000, 0, -2000000000, 2, false},
+      {"whole bitmap and more", -5, -5, 2000000000, 2000000000, true},
+      {"nothing wide", 0, 0, 0, 2, false},
+  };
+  for (const auto& c : cases) {
+    EmfWriter w = Inch();
+    w.Dib(10, 60, 20, 20, 2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+    std::vector<uint8_t> bytes = w.Finish();
+    const size_t record = 88;  // the bitmap is the first record
+    for (size_t k = 0; k < 4; ++k) {
+      const int32_t v[] = {c.x, c.y, c.w, c.h};
+      le::Put32(bytes.data() + record + 32 + 4 * k, static_cast<uint32_t>(v[k]));
+    }
+    Played played(bytes);
+    ASSERT_NE(played.image, nullptr) << c.what;
+    EXPECT_EQ(At(played.image, 13, 63).alpha() != 0, c.drawn) << c.what;
+  }
+}
+
 TEST(EmfPlayer, HugeHandleCountsAndTextsStayBounded) {
   EmfWriter w(0, 0, 2540, 2540, 0xFFFF);
   w.Record(kCreateBrushIndirect, {0xFFFE, 0, 0xFF, 0}).Record(kSelectObject, {0xFFFE});
