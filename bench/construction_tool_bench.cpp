@@ -13,6 +13,7 @@
 #include "engine/services/tool_script_services.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/screen_geometry.h"
+#include "engine/sketch/workspace.h"
 #include "generated_sketch.h"
 #include "interaction/construction_tools.h"
 #include "interaction/pointer_state.h"
@@ -28,12 +29,13 @@ void BM_SegmentToolMove(benchmark::State& state) {
   const int64_t objects = vel::bench::FillGeneratedSketch(*sketch, state.range(0), &first);
   vel::RecomputeAll(*sketch);
   vel::EnsureScreenGeometry(*sketch);
-  vel::InstallPointerStateMachine(vel::ProgramModules());
+  vel::InstallPointerStateMachine(vel::ProgramModules(), vel::CurrentWorkspace());
   vel::InstallToolScripts(vel::ProgramModules());
   vel::InstallConstructionTools(vel::ProgramModules());
-  vel::PointerStateMachine& machine = vel::ThePointerMachine();
+  vel::PointerStateMachine& machine = vel::PointerMachineOf(vel::CurrentWorkspace());
   machine.Settings().tool = vel::kToolSegment;
-  if (vel::PointerTools().For(vel::kToolSegment).Activate(*sketch, vel::kToolSegment) != 0) {
+  if (vel::PointerTools().For(vel::kToolSegment).Activate(machine, *sketch, vel::kToolSegment) !=
+      0) {
     state.SkipWithError("the segment tool could not start");
     return;
   }

@@ -50,6 +50,7 @@
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "interaction/drag_motion.h"
 #include "interaction/pointer_state.h"
 #include "render/class_drawing.h"
@@ -148,7 +149,8 @@ class DragScene {
       anchor = mid;
     }
     vel::RecomputeAll(*sketch_);
-    view_ = std::make_unique<vel::SketchView>(vel::ViewPorts(vel::ProgramModules()), sketch_);
+    view_ = std::make_unique<vel::SketchView>(vel::ViewPorts(vel::ProgramModules()),
+                                              vel::CurrentWorkspace(), sketch_);
     view_->resize(kWidth + 40, kHeight + 40);
     view_->show();
     QCoreApplication::processEvents();
@@ -187,7 +189,7 @@ class DragScene {
   bool Rest() {
     const vel::ScreenPoint at{static_cast<int16_t>(vel::AsPoint(grabbed_)->x),
                               static_cast<int16_t>(vel::AsPoint(grabbed_)->y)};
-    vel::ThePointerMachine().OnPointerMove(sketch_, 0, at);
+    vel::PointerMachineOf(vel::CurrentWorkspace()).OnPointerMove(sketch_, 0, at);
     QCoreApplication::processEvents();
     return view_->PrepareHoverBands();
   }
@@ -444,7 +446,8 @@ class DirtyRectScene {
       made += 10;
     }
     vel::RecomputeAll(*sketch_);
-    view_ = std::make_unique<vel::SketchView>(vel::ViewPorts(vel::ProgramModules()), sketch_);
+    view_ = std::make_unique<vel::SketchView>(vel::ViewPorts(vel::ProgramModules()),
+                                              vel::CurrentWorkspace(), sketch_);
     view_->resize(kWidth + 40, kHeight + 40);
     view_->show();
     QCoreApplication::processEvents();

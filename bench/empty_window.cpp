@@ -1,7 +1,7 @@
 // The yardstick for the program's start-up: an empty Qt main window of the
 // program's size that writes "first paint" on its standard output once
-// its central widget has first painted, and quits. startup_bench times it
-// beside vel5.
+// its central widget has first painted, and quits soon after.
+// startup_bench times it beside vel5.
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
@@ -10,6 +10,8 @@
 #include <cstdio>
 
 namespace {
+
+constexpr int kStayMs = 500;
 
 class Canvas : public QWidget {
  protected:
@@ -20,7 +22,9 @@ class Canvas : public QWidget {
       QTimer::singleShot(0, qApp, [] {
         std::fputs("first paint\n", stdout);
         std::fflush(stdout);
-        QApplication::quit();
+        // A while later, so that whoever times it can still read its
+        // processor time.
+        QTimer::singleShot(kStayMs, qApp, &QApplication::quit);
       });
     }
     return done;

@@ -11,7 +11,7 @@ namespace vel::bench {
 // Nodes are plain allocations; templates become one group.
 class MinimalText : public TextNodeServices {
  public:
-  TextNode* CreateTextNode(int32_t, TextNode*, int32_t) override { return Make(); }
+  TextNode* CreateTextNode(TextNodeKind, TextNode*, int32_t) override { return Make(); }
   void FreeTextNode(TextNode*) override {}
   TextNode* ParentTextNode(TextNode*) override { return Make(); }
   int32_t ParseTextTemplate(const TextTemplateContext&, TextNode** out, const char16_t*) override {

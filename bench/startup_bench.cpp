@@ -50,6 +50,7 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "interaction/pointer_state.h"
 #include "large_document.h"
 #include "packaging/format/contract_protocol.h"
@@ -138,7 +139,7 @@ class Shell {
     vel::bench::InstallOnce<&vel::InstallRenderServices>();
     vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     InstallSketchViewServices(ProgramModules());
-    InstallPointerStateMachine(ProgramModules());
+    InstallPointerStateMachine(ProgramModules(), CurrentWorkspace());
     InstallPreferenceServices(ProgramModules());
     SetPreferenceFilePath(g_home->filePath(QStringLiteral("vel5.prf")).toStdU16String());
     InstallCommandsLibraryServices(ProgramModules());
@@ -147,7 +148,7 @@ class Shell {
     area_ = new QMdiArea(window_.get());
     window_->setCentralWidget(area_);
     window_->resize(1024, 768);
-    manager_ = std::make_unique<VelDocManager>(area_, &dialogs_);
+    manager_ = std::make_unique<VelDocManager>(CurrentWorkspace(), area_, &dialogs_);
     // A modified document is dropped without asking.
     manager_->SetSaveQuestion([](const QString&, bool) { return SaveAnswer::kNo; });
   }

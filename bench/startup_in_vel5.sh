@@ -4,7 +4,9 @@
 # sketch view has painted) beside the empty Qt main window of the bench
 # folder (the same probe), alternately, each start in a fresh home and
 # runtime folder. Prints each program's median and the ratio of the two,
-# and the shared libraries each has mapped at its first paint.
+# the same for the processor time each has used by then (its threads that
+# are still running; steadier than the wall time on a busy machine), and
+# the shared libraries each has mapped at its first paint.
 #
 #   bench/startup_in_vel5.sh [runs]
 #
@@ -25,9 +27,9 @@ xvfb=$!
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
-# One start: microseconds from the start to the "first paint" line; the
-# program is then ended. With LIBS set, the libraries mapped at that
-# moment go to that file instead.
+# One start: microseconds from the start to the "first paint" line and
+# microseconds of processor time by then; the program is then ended. With
+# LIBS set, the libraries mapped at that moment go to that file instead.
 start_once() {
   local home="$work/h$RANDOM$RANDOM"
   mkdir -m 700 -p "$home/home" "$home/run"
@@ -41,13 +43,15 @@ start_once() {
     [ "$line" = "first paint" ] && break
   done
   t1=$(date +%s%N)
+  local cpu
+  cpu=$(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s / 1000}')
   if [ -n "${LIBS:-}" ]; then
     grep -o '/[^ ]*\.so[^ ]*' "/proc/$pid/maps" | sort -u >"$LIBS" || true
   fi
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   rm -rf "$home"
-  echo $(((t1 - t0) / 1000))
+  echo "$(((t1 - t0) / 1000)) $cpu"
 }
 
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
@@ -71,15 +75,20 @@ done
 LIBS="$work/vel5.libs" start_once "${vel5[@]}" >/dev/null
 LIBS="$work/empty.libs" start_once "${empty[@]}" >/dev/null
 
-v=$(median <"$work/vel5.us")
-e=$(median <"$work/empty.us")
-echo "vel5 to first paint:         median $((v / 1000)) ms ($runs starts)"
-echo "empty Qt window, same probe: median $((e / 1000)) ms"
-awk -v v="$v" -v e="$e" 'BEGIN {printf "ratio: %.2f\n", v / e}'
+v=$(cut -d' ' -f1 "$work/vel5.us" | median)
+e=$(cut -d' ' -f1 "$work/empty.us" | median)
+vc=$(cut -d' ' -f2 "$work/vel5.us" | median)
+ec=$(cut -d' ' -f2 "$work/empty.us" | median)
+echo "vel5 to first paint:         median $((v / 1000)) ms, processor $((vc / 1000)) ms ($runs starts)"
+echo "empty Qt window, same probe: median $((e / 1000)) ms, processor $((ec / 1000)) ms"
+awk -v v="$v" -v e="$e" -v vc="$vc" -v ec="$ec" \
+  'BEGIN {printf "ratio: %.2f (processor %.2f)\n", v / e, vc / ec}'
 if [ ${#compare[@]} -ne 0 ]; then
-  c=$(median <"$work/compare.us")
-  echo "$VEL5_COMPARE to first paint: median $((c / 1000)) ms"
-  awk -v c="$c" -v e="$e" 'BEGIN {printf "its ratio: %.2f\n", c / e}'
+  c=$(cut -d' ' -f1 "$work/compare.us" | median)
+  cc=$(cut -d' ' -f2 "$work/compare.us" | median)
+  echo "$VEL5_COMPARE to first paint: median $((c / 1000)) ms, processor $((cc / 1000)) ms"
+  awk -v c="$c" -v e="$e" -v cc="$cc" -v ec="$ec" \
+    'BEGIN {printf "its ratio: %.2f (processor %.2f)\n", c / e, cc / ec}'
 fi
 echo "libraries mapped at first paint: vel5 $(wc -l <"$work/vel5.libs"), empty window $(wc -l <"$work/empty.libs")"
 if [ -n "${VEL5_STARTUP_LIST:-}" ]; then

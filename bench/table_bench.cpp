@@ -25,7 +25,7 @@ using namespace vel;
 // Nodes that lay out 7 pixels per node and 12 high; freed with the bench.
 class CellText : public TextNodeServices {
  public:
-  TextNode* CreateTextNode(int32_t, TextNode*, int32_t) override { return Make(); }
+  TextNode* CreateTextNode(TextNodeKind, TextNode*, int32_t) override { return Make(); }
   TextNode* CloneTextNode(TextNode*) override { return Make(); }
   TextNode* BuildNameText(Sketch&, GObj*, TextNode*, int32_t, int32_t) override { return Make(); }
   bool LayoutTextNode(TextNode*, const TextStyle&, int32_t* width, int32_t* height) override {

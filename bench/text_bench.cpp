@@ -157,7 +157,7 @@ void BM_WrapFiveHundredWords(benchmark::State& st) {
   int64_t lines = 0;
   for (auto _ : st) {
     st.PauseTiming();
-    TextNode* text = CreateTextNode(kTextParagraph, nullptr, 0);
+    TextNode* text = CreateTextNode(TextNodeKind::Paragraph, nullptr, 0);
     NewTextRun(text, words.data(), static_cast<int32_t>(words.size()));
     TextNode* root = text;
     SetParagraphWrap(&root, 1, 400);
@@ -177,7 +177,7 @@ BENCHMARK(BM_WrapFiveHundredWords)->Unit(benchmark::kMillisecond);
 void BM_ReflowAndDrawWrappedParagraph(benchmark::State& st) {
   Canvas canvas;
   const std::u16string words = FiveHundredWords();
-  TextNode* root = CreateTextNode(kTextParagraph, nullptr, 0);
+  TextNode* root = CreateTextNode(TextNodeKind::Paragraph, nullptr, 0);
   NewTextRun(root, words.data(), static_cast<int32_t>(words.size()));
   SetParagraphWrap(&root, 1, 400);
   LayoutText(&canvas.state, root);

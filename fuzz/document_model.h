@@ -30,7 +30,8 @@ namespace fuzz_support {
 // Texts over the node model alone: they take no room.
 class ModelTextServices : public vel::TextNodeServices {
  public:
-  vel::TextNode* CreateTextNode(int32_t type, vel::TextNode* parent, int32_t extra) override {
+  vel::TextNode* CreateTextNode(vel::TextNodeKind type, vel::TextNode* parent,
+                                int32_t extra) override {
     return vel::CreateTextNode(type, parent, extra);
   }
   void SetRunText(vel::TextNode* run, const char16_t* text, int32_t length) override {

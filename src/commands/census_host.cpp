@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/command_ports.h"
 #include "constructions/coord_system.h"
 #include "engine/base/class_labels.h"
 #include "engine/services/modules.h"
@@ -62,7 +63,7 @@ bool CensusHost::SelectionHasIteration(const Sketch* sketch, bool deepOnly) {
 }
 
 void CensusHost::ArmDeferredCheck(Sketch* sketch, int32_t row, int32_t record) {
-  if (auto* arm = ProgramModules().Hooks<DeferredCheckHooks>().Get().arm) arm(sketch, row, record);
+  TheCommandPorts().Deferred().Arm(sketch, row, record);
 }
 
 CensusHost& CensusHostSvc() {

@@ -80,11 +80,18 @@ class CensusHost {
   virtual void ArmDeferredCheck(Sketch* sketch, int32_t row, int32_t record);
 };
 
-// Who runs the deferred check the default ArmDeferredCheck arms: the Locus
-// command fills it when it is installed (construct/locus_command.h); with
-// nobody there, nothing is armed.
-struct DeferredCheckHooks {
-  void (*arm)(Sketch* sketch, int32_t row, int32_t record) = nullptr;
+// The deferred check itself, which the default ArmDeferredCheck arms: the
+// Locus command's stepped state computation installs it
+// (construct/locus_command.h). Without it nothing is armed, and a check
+// run to its end finds the selection usable.
+class DeferredCheck {
+ public:
+  virtual ~DeferredCheck() = default;
+  virtual void Arm(Sketch* /*sketch*/, int32_t /*row*/, int32_t /*record*/) {}
+  // Runs the pending check to its end; true when it found a point that
+  // depends on another selected point, which a custom transformation
+  // needs (whether a path is there too does not matter).
+  virtual bool FinishForTransform() { return true; }
 };
 
 // The implementation in the program's modules (Service<CensusHost>), or

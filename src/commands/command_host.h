@@ -59,6 +59,8 @@ class CommandHost {
   // the text format bar (a row of owner kind 1), or the item's own text and
   // enabled and checked state.
   virtual void UpdateTransformSection(int32_t /*enabled*/) {}
+  // The custom-transformation section's names changed: the menus follow.
+  virtual void RebuildTransformSection() {}
   virtual void UpdateTextFormatBar(int32_t /*enabled*/) {}
   virtual void ComposeCommandText(const CommandRowChange& /*change*/) {}
 };

@@ -92,9 +92,9 @@ bool IsFreePointObject(const GObj* obj) {
 
 bool IsFreeParameterObject(const GObj* obj) {
   return ClassOf(obj) == ObjectClass::Calculation && RowOf(*obj) == ConstraintRow::Free &&
-         (GenusIsA(obj->genus, ToIndex(Genus::Parameter)) ||
-          GenusIsA(obj->genus, ToIndex(Genus::DistanceParameter)) ||
-          GenusIsA(obj->genus, ToIndex(Genus::AngleParameter)));
+         (GenusIsA(obj->genus, Genus::Parameter) ||
+          GenusIsA(obj->genus, Genus::DistanceParameter) ||
+          GenusIsA(obj->genus, Genus::AngleParameter));
 }
 
 int32_t SelectionCensus::SetSlotCount(int32_t group) const {

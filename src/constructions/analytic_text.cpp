@@ -23,9 +23,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kNodeGroup = 0;
-constexpr int32_t kNodeRun = 7;
-constexpr int32_t kNodeChoice = 15;
 constexpr int32_t kNameLevel = 3;
 constexpr double kDegreesPerRadian = 57.295779513082195;
 // Slopes and intercepts this close to 0 or to +-1 are taken as exact.
@@ -190,7 +187,7 @@ struct Build {
 
 // An empty group stands for a name or unit the text library cannot give.
 TextNode* OrEmpty(TextNode* node) {
-  return node != nullptr ? node : TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  return node != nullptr ? node : TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
 }
 
 // AnalyticTemplateField: 0 with the node, 2 out of memory, 3 unknown key.
@@ -219,9 +216,9 @@ int32_t TemplateField(void* data, const char16_t* key, int32_t length, TextNode*
   } else if (letter >= u'a' && letter < u'a' + kAnalyticLetterCount) {
     // The run sits alone in a group, so that the nodes the number writer
     // adds after it stay beside it.
-    node = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+    node = TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
     if (node == nullptr) return 2;
-    TextNode* run = TextNodeSvc().CreateTextNode(kNodeRun, node, 0);
+    TextNode* run = TextNodeSvc().CreateTextNode(TextNodeKind::Run, node, 0);
     if (run == nullptr) {
       TextNodeSvc().FreeTextNode(node);
       return 2;
@@ -296,7 +293,7 @@ bool BuildText(Sketch& sketch, GObj* obj, GObj** parents, const Reading& reading
   c->refreshing = 1;
   nodes->formGroup = AnalyticGroupStart(reading.form);
   Build build{&sketch, parents[0], parents[1], nodes};
-  TextNode* choice = TextNodeSvc().CreateTextNode(kNodeChoice, nullptr, 0);
+  TextNode* choice = TextNodeSvc().CreateTextNode(TextNodeKind::Choice, nullptr, 0);
   bool ok = choice != nullptr;
   const int32_t count = AnalyticGroupSize(reading.form);
   for (int32_t i = 0; ok && i < count; ++i) {

@@ -19,7 +19,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kTextRunNode = 7;
 // Size attribute up to which labels count as small.
 constexpr int32_t kSmallLabelSize = 48;
 // Reduced pi fractions with a denominator from this on are not shown.
@@ -77,7 +76,7 @@ int32_t SubstitutePart(void* data, const char16_t* key, int32_t length, TextNode
   *out = nullptr;
   if (length < 1 || (key[0] != u'0' && key[0] != u'1')) return 3;
   auto* parts = static_cast<TemplateParts*>(data);
-  TextNode* run = TextNodeSvc().CreateTextNode(kTextRunNode, nullptr, 0);
+  TextNode* run = TextNodeSvc().CreateTextNode(TextNodeKind::Run, nullptr, 0);
   if (run == nullptr) return 2;
   parts->parts[key[0] - u'0'] = run;
   *out = run;

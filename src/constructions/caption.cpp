@@ -37,7 +37,7 @@ int32_t Init(Sketch& sketch, GObj* obj, void* record) {
     // equation of an object) starts where new texts go, in sight; copies
     // and texts read from a file are placed by their own records.
     if (sketch.creationContext == kCreateOrdinary || sketch.creationContext == kCreateTool) {
-      const ScreenPoint at = ChooseNewObjectPosition(sketch, ToIndex(ObjectClass::Caption));
+      const ScreenPoint at = ChooseNewObjectPosition(sketch, ObjectClass::Caption);
       obj->screenRect = ShortRect{at.x, at.y, at.x, at.y};
     }
   }

@@ -61,7 +61,7 @@ GObj* SnappingCoordSystem(const Sketch& sketch) {
 void Point::SnapToGrid(Sketch& sketch, GObj* obj) {
   if (obj == nullptr || ClassOf(obj) != ObjectClass::Point || RowOf(*obj) != ConstraintRow::Free)
     return;
-  if (obj->genus < kFirstCompoundGenus && GenusIsA(obj->genus, ToIndex(Genus::UnitPoint))) return;
+  if (obj->genus < kFirstCompoundGenus && GenusIsA(obj->genus, Genus::UnitPoint)) return;
   const GObj* system = SnappingCoordSystem(sketch);
   if (system == nullptr) return;
   Point* p = AsPoint(obj);

@@ -414,18 +414,19 @@ GObj* GetMarkedPoint(Sketch& sketch, bool allowHidden, int32_t slot) {
   return result;
 }
 
-GObj* FindOrMarkCenter(Sketch& sketch, int32_t kind) {
+GObj* FindOrMarkCenter(Sketch& sketch, TransformCommandKind kind) {
   if (GObj* centre = MarkedSlotObject(sketch, kSlotCentre); centre != nullptr && centre->defined)
     return centre;
   for (bool allowHidden : {false, true}) {
     GObj* found = nullptr;
-    if (kind == 1) {
+    if (kind == TransformCommandKind::Rotate) {
       found = GetMarkedPoint(sketch, allowHidden, kSlotAngle3);
       if (found == nullptr) found = GetMarkedPoint(sketch, allowHidden, kSlotAngleMarker);
     }
     if (found == nullptr) found = GetMarkedPoint(sketch, allowHidden, kSlotCoordSystem);
     if (found == nullptr) found = GetMarkedPoint(sketch, allowHidden, kSlotRatio3);
-    if (found == nullptr && kind == 2) found = GetMarkedPoint(sketch, allowHidden, kSlotAngle3);
+    if (found == nullptr && kind == TransformCommandKind::Dilate)
+      found = GetMarkedPoint(sketch, allowHidden, kSlotAngle3);
     if (found != nullptr) return ShowAndMark(sketch, kSlotCentre, found);
   }
   const PointD centre = ViewCentre(sketch);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/base/mark_slots.h"
+#include "engine/base/transform_command_kind.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 
@@ -99,8 +100,9 @@ GObj* MarkedSlotObject(const Sketch& sketch, int32_t slot);
 // The number of objects carrying a bit mark (25..30).
 int32_t BitMarkCount(const Sketch& sketch, int32_t slot);
 GObj* GetMarkedPoint(Sketch& sketch, bool allowHidden, int32_t slot);
-// kind 0 any, 1 rotation, 2 dilation.
-GObj* FindOrMarkCenter(Sketch& sketch, int32_t kind);
+// The centre a transform of the kind turns about (a rotation prefers an
+// angle's vertex, a dilation a ratio's).
+GObj* FindOrMarkCenter(Sketch& sketch, TransformCommandKind kind);
 GObj* FindOrMarkMirror(Sketch& sketch);
 
 // Installs OnMarkedObjectChanged into the engine's construction hooks.

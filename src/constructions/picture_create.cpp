@@ -144,7 +144,7 @@ GObj* CreatePictureObject(Sketch* sketch, PictureEntry image, int32_t genus, int
   ++p->imageVersion;
   PointD at = point;
   if (mode == kPictureOnSelectedPoints) {
-    const ScreenPoint automatic = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Picture));
+    const ScreenPoint automatic = ChooseNewObjectPosition(*sketch, ObjectClass::Picture);
     at = PointD{automatic.x + 4.0, automatic.y + 4.0};
   } else if (mode == kPictureCentredOnPoint) {
     at = PointD{point.x - c.image.width / 2, point.y - c.image.height / 2};

@@ -106,6 +106,8 @@ void SetDefaultTextStyle(Sketch* sketch, int32_t kind, const TextStyle& style,
 void EvaluateMidpoint(Sketch& sketch, GObj* obj, GObj** parents);
 void EvaluateIntersectStraights(Sketch& sketch, GObj* obj, GObj** parents);
 void EvaluateIntersectLineCircle(Sketch& sketch, GObj* obj, GObj** parents);
+// Both rows' objects on one line and one circle, the crossings solved once.
+void EvaluateLineCirclePair(Sketch& sketch, GObj* first, GObj* second, GObj** parents);
 void EvaluateIntersectCircles(Sketch& sketch, GObj* obj, GObj** parents);
 void EvaluatePointOnPath(Sketch& sketch, GObj* obj, GObj** parents);
 void EvaluateIterationTerminalPoint(Sketch& sketch, GObj* obj, GObj** parents);

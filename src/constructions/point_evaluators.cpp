@@ -174,6 +174,30 @@ void EvaluateIntersectLineCircle(Sketch& sketch, GObj* obj, GObj** parents) {
   Place(obj, found, p);
 }
 
+void EvaluateLineCirclePair(Sketch& sketch, GObj* first, GObj* second, GObj** parents) {
+  LineOf line;
+  LineOf chord;
+  CircleRecord circle;
+  if (ParentCount(sketch, first) < 2 || ParentCount(sketch, second) < 2 ||
+      !GetLine(parents[0], &line) || StraightStandIn(parents[1], &chord) ||
+      !GetCircleRecord(parents[1], &circle)) {
+    // Nothing to share: each on its own.
+    EvaluateIntersectLineCircle(sketch, first, parents);
+    EvaluateIntersectLineCircle(sketch, second, parents);
+    return;
+  }
+  // [0] the crossing of selector +1, [1] that of -1; each object takes its
+  // own, or the other when its own does not exist.
+  PointD points[2] = {};
+  int32_t found[2] = {0, 0};
+  IntersectLineWithCircleBoth(*line.line, circle, line.kind, points, found);
+  for (GObj* obj : {first, second}) {
+    const int32_t own = SelectorOf(obj->row) > 0 ? 0 : 1;
+    const int32_t taken = found[own] ? own : 1 - own;
+    Place(obj, found[taken] != 0, points[taken]);
+  }
+}
+
 void EvaluateIntersectCircles(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD p{};
   const bool found = EnoughParents(sketch, obj, 2) &&
@@ -417,6 +441,8 @@ void InstallPointEvaluators() {
       {ToIndex(ConstraintRow::PointAtFixedValue), &EvaluatePointAtValue},
   };
   for (const Entry& e : entries) MutableConstraint(e.row)->Evaluate = e.fn;
+  MutableConstraint(ConstraintRow::IntersectLineCircle1)->EvaluatePair = &EvaluateLineCirclePair;
+  MutableConstraint(ConstraintRow::IntersectLineCircle2)->EvaluatePair = &EvaluateLineCirclePair;
   for (int32_t row = ToIndex(ConstraintRow::UnitPointX);
        row <= ToIndex(ConstraintRow::UnitPointRect2); ++row) {
     MutableConstraint(row)->Evaluate = &EvaluateUnitPoint;

@@ -31,15 +31,13 @@ bool NewToolShell::IncludeUndefined() {
 }
 
 void ShowToolInScriptView(ToolList* owner, Sketch* tool) {
-  if (const ShowToolHook show = ProgramModules().Hooks<ScriptViewHooks>().Get().show)
-    show(owner, tool);
+  ProgramModules().Service<ScriptViewTools>().Get().ShowTool(owner, tool);
 }
 
 void ToolShownInScriptView(ToolList** owner, Sketch** tool) {
   *owner = nullptr;
   *tool = nullptr;
-  if (const ShownToolHook shown = ProgramModules().Hooks<ScriptViewHooks>().Get().shown)
-    shown(owner, tool);
+  ProgramModules().Service<ScriptViewTools>().Get().ShownTool(owner, tool);
 }
 
 std::u16string DefaultToolName(const ToolList* list) {

@@ -17,14 +17,16 @@ struct Sketch;
 // The default name: "工具#n" with the first n not used in the list.
 std::u16string DefaultToolName(const ToolList* list);
 
-// Shows a tool of a list in the script view (tool null: none; list null:
-// a tool-folder tool), and reads which it shows. Null hooks: nothing is
-// shown.
-using ShowToolHook = void (*)(ToolList* owner, Sketch* tool);
-using ShownToolHook = void (*)(ToolList** owner, Sketch** tool);
-struct ScriptViewHooks {
-  ShowToolHook show = nullptr;
-  ShownToolHook shown = nullptr;
+// The script view's side of the command, a service of the program's
+// modules that the script view installs: shows a tool of a list (tool
+// null: none; list null: a tool-folder tool), and says which it shows. The
+// defaults show nothing.
+class ScriptViewTools {
+ public:
+  virtual ~ScriptViewTools() = default;
+  virtual void ShowTool(ToolList* /*owner*/, Sketch* /*tool*/) {}
+  // Called with both set to null.
+  virtual void ShownTool(ToolList** /*owner*/, Sketch** /*tool*/) {}
 };
 void ShowToolInScriptView(ToolList* owner, Sketch* tool);
 // The tool the script view shows, or none.

@@ -21,8 +21,8 @@ std::u16string ListText(StringList list, int32_t entry) {
 
 }  // namespace
 
-ScriptState& TheScriptState() {
-  return CurrentWorkspace().Part<ScriptState>();
+ScriptState& ScriptStateOf(Workspace& workspace) {
+  return workspace.Part<ScriptState>();
 }
 
 bool ScriptState::Shows(const void* identity) const {

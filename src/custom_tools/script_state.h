@@ -12,6 +12,8 @@
 
 namespace vel {
 
+class Workspace;
+
 struct GObj;
 struct Sketch;
 struct TextNode;
@@ -155,7 +157,8 @@ class ScriptState {
   std::function<void()> ender_;
 };
 
-// The script state of the workspace in force (engine/sketch/workspace.h).
-ScriptState& TheScriptState();
+// The script view's state of a workspace (engine/sketch/workspace.h): the
+// script view and the tool stepping of the program are handed it.
+ScriptState& ScriptStateOf(Workspace& workspace);
 
 }  // namespace vel

@@ -9,6 +9,7 @@
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/tool_record.h"
+#include "engine/sketch/workspace.h"
 
 namespace vel {
 namespace {
@@ -73,7 +74,7 @@ class CustomToolScript : public ScriptTool {
 };
 
 void ForgetDestroyedTool(Sketch* tool) {
-  ScriptState& state = TheScriptState();
+  ScriptState& state = ScriptStateOf(CurrentWorkspace());
   if (tool != nullptr && state.Shows(tool)) state.ShowToolInScriptView(nullptr);
 }
 
@@ -85,24 +86,35 @@ std::unique_ptr<ScriptTool> MakeScriptTool(ToolList* owner, Sketch* tool) {
 }
 
 void ShowCustomToolScript(ToolList* owner, Sketch* tool) {
-  TheScriptState().ShowToolInScriptView(MakeScriptTool(owner, tool));
+  ScriptStateOf(CurrentWorkspace()).ShowToolInScriptView(MakeScriptTool(owner, tool));
 }
 
 void ShownCustomToolScript(ToolList** owner, Sketch** tool) {
   *owner = nullptr;
   *tool = nullptr;
-  auto* shown = dynamic_cast<CustomToolScript*>(TheScriptState().ShownTool());
+  auto* shown = dynamic_cast<CustomToolScript*>(ScriptStateOf(CurrentWorkspace()).ShownTool());
   if (shown == nullptr) return;
   *owner = shown->Owner();
   *tool = shown->ToolSketch();
 }
 
 void UpdateScriptTitleOf(Sketch* tool) {
-  TheScriptState().UpdateScriptViewTitle(tool);
+  ScriptStateOf(CurrentWorkspace()).UpdateScriptViewTitle(tool);
 }
 
+namespace {
+
+class ScriptViewOfTools final : public ScriptViewTools {
+ public:
+  void ShowTool(ToolList* owner, Sketch* tool) override { ShowCustomToolScript(owner, tool); }
+  void ShownTool(ToolList** owner, Sketch** tool) override { ShownCustomToolScript(owner, tool); }
+};
+
+}  // namespace
+
 void InstallScriptToolView(Modules& modules) {
-  modules.Hooks<ScriptViewHooks>().Install({&ShowCustomToolScript, &ShownCustomToolScript});
+  static ScriptViewOfTools tools;
+  modules.Service<ScriptViewTools>().Install(&tools);
   modules.Hooks<ToolDestroyedHook>().Install({&ForgetDestroyedTool});
 }
 

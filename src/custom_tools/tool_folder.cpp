@@ -11,10 +11,6 @@
 namespace vel {
 namespace {
 
-ToolFolderShell& TheFolderShell() {
-  return ProgramModules().Service<ToolFolderShell>().Get();
-}
-
 namespace fs = std::filesystem;
 
 constexpr int32_t kScanPriority = 2;
@@ -25,6 +21,7 @@ constexpr char16_t kToolDocumentExtension[] = u".vel";
 
 struct Scan {
   TimerTask task;
+  Modules* modules = nullptr;  // whose shell reads and reports
   bool report = false;
   bool started = false;
   bool walking = false;
@@ -35,6 +32,10 @@ struct Scan {
 std::vector<ToolFolderDocument> g_documents;
 std::u16string g_path;
 Scan g_scan;
+
+ToolFolderShell& ScanShell() {
+  return g_scan.modules->Service<ToolFolderShell>().Get();
+}
 
 char16_t Lower(char16_t c) {
   return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
@@ -66,12 +67,12 @@ void EndWalk() {
 
 void Summarise() {
   if (!g_scan.report) return;
-  TheFolderShell().ReportSummary(ToolFolderToolCount(), static_cast<int32_t>(g_documents.size()));
+  ScanShell().ReportSummary(ToolFolderToolCount(), static_cast<int32_t>(g_documents.size()));
 }
 
 void TakeDocument(const std::string& path, const std::string& name) {
   g_scan.documentRead = true;
-  ToolList* list = TheFolderShell().ReadTools(fs::path(path).u16string());
+  ToolList* list = ScanShell().ReadTools(fs::path(path).u16string());
   if (list == nullptr) return;
   if (list->Count() == 0) {
     ToolList::Free(list);
@@ -102,7 +103,7 @@ int32_t ScanStep(TimerTask* /*task*/, int32_t /*finishing*/) {
   Scan& s = g_scan;
   if (!s.started) {
     s.started = true;
-    FreeToolFolderLists();
+    FreeToolFolderLists(*s.modules);
     if (!g_path.empty() && s.walker.Init(kToolFolderDepth, &VisitFile, nullptr)) {
       s.walker.SetCompletion(&WalkEnded, nullptr);
       s.walking = true;
@@ -138,7 +139,7 @@ int32_t ToolFolderToolCount() {
   return count;
 }
 
-void FreeToolFolderLists() {
+void FreeToolFolderLists(Modules& modules) {
   bool dropped = false;
   const CurrentToolRef& current = CurrentCustomToolRef();
   for (ToolFolderDocument& document : g_documents) {
@@ -149,7 +150,7 @@ void FreeToolFolderLists() {
     ToolList::Free(document.list);
   }
   g_documents.clear();
-  if (dropped) TheFolderShell().LeaveCustomTool();
+  if (dropped) modules.Service<ToolFolderShell>().Get().LeaveCustomTool();
 }
 
 const std::u16string& ToolFolderPath() {
@@ -162,9 +163,10 @@ bool SetToolFolderPath(const std::u16string& path) {
   return true;
 }
 
-void ScheduleToolFolderScan(bool report) {
+void ScheduleToolFolderScan(Modules& modules, bool report) {
   if (ToolFolderScanPending()) FinishTimer(&g_scan.task);
   EndWalk();
+  g_scan.modules = &modules;
   g_scan.report = report;
   StartTimer(&g_scan.task, &ScanStep, kScanPriority);
 }

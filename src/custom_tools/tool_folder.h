@@ -12,6 +12,7 @@
 
 namespace vel {
 
+class Modules;
 struct ToolList;
 
 struct ToolFolderDocument {
@@ -29,8 +30,9 @@ const std::vector<ToolFolderDocument>& ToolFolderDocuments();
 int32_t ToolFolderToolCount();
 
 // Frees every folder list. When the current custom tool was one of them it
-// is dropped, and the toolbox leaves the custom-tool tool.
-void FreeToolFolderLists();
+// is dropped, and the toolbox leaves the custom-tool tool (the shell of the
+// modules given).
+void FreeToolFolderLists(Modules& modules);
 
 // The folder (empty: none). A path longer than the setting holds is
 // refused: false, and the folder stays as it was.
@@ -39,8 +41,9 @@ bool SetToolFolderPath(const std::u16string& path);
 
 // (Re)arms the scan as an engine timer of priority 2; a scan still pending
 // is finished first. With report, the summary handler hears the numbers of
-// tools and documents found when the walk ends.
-void ScheduleToolFolderScan(bool report);
+// tools and documents found when the walk ends. The scan reads documents
+// and reports through the shell of the modules given.
+void ScheduleToolFolderScan(Modules& modules, bool report);
 bool ToolFolderScanPending();
 // Stops a pending scan where it is.
 void StopToolFolderScan();

@@ -29,8 +29,8 @@ namespace vel {
 
 namespace {
 
-const StepTextHooks& StepTextHooksInForce() {
-  return ProgramModules().Hooks<StepTextHooks>().Get();
+StepText& StepTextInForce() {
+  return ProgramModules().Service<StepText>().Get();
 }
 constexpr int32_t kFirstUnlaidTextCategory = 6;
 constexpr int32_t kLabelUserLevel = 7;
@@ -219,9 +219,8 @@ int32_t ReadTemplate(Sketch& source, GObj* t, bool forceFree, int32_t mode, Temp
   copy->defined = t->defined;
   if (copyMode && !CaptureFreeState(source, t, &copy->freeState, &copy->hasFreeState)) return 100;
   const GObjClass* cls = GetClass(t->classIndex);
-  if (copyMode && cls != nullptr && (cls->valueTextOps != nullptr || cls->hasValueTextOps != 0) &&
-      StepTextHooksInForce().readValueTextStyle != nullptr) {
-    copy->hasValueTextStyle = StepTextHooksInForce().readValueTextStyle(t, &copy->valueTextStyle);
+  if (copyMode && cls != nullptr && (cls->valueTextOps != nullptr || cls->hasValueTextOps != 0)) {
+    copy->hasValueTextStyle = StepTextInForce().ReadValueTextStyle(t, &copy->valueTextStyle);
   }
   return 0;
 }
@@ -316,7 +315,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   // The approximate form needs only the function as its parent.
   if (row == ToIndex(ConstraintRow::Derivative) && mode != kToolModeCopy &&
       mode != kToolModePaste && copy.init.filled &&
-      copy.basics.classIndex == ToIndex(ObjectClass::Calculation) && !parentRefs.empty()) {
+      ClassOf(copy.basics) == ObjectClass::Calculation && !parentRefs.empty()) {
     GObj* function = target.At(parentRefs[0]);
     ExpressionSource derived;
     HeapHandle derivedParents = 0;
@@ -419,8 +418,8 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
         const Status s = ApplyFreeState(target, obj, &copy.freeState);
         if (IsFailure(s)) return s;
       }
-      if (copy.hasValueTextStyle && StepTextHooksInForce().writeValueTextStyle != nullptr) {
-        StepTextHooksInForce().writeValueTextStyle(target, obj, copy.valueTextStyle);
+      if (copy.hasValueTextStyle) {
+        StepTextInForce().WriteValueTextStyle(target, obj, copy.valueTextStyle);
       }
     }
     // A picture that owns its image shows the template's, one more
@@ -434,9 +433,8 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
     const GObjClass* cls = GetClass(obj->classIndex);
     if (labelArg != nullptr && obj->givenIndex == -1 && cls != nullptr &&
         cls->textCategory < kFirstUnlaidTextCategory &&
-        RowOf(*obj) != ConstraintRow::HyperlinkText && RowOf(*obj) != ConstraintRow::PeggedText &&
-        StepTextHooksInForce().relayoutText != nullptr) {
-      StepTextHooksInForce().relayoutText(target, obj);
+        RowOf(*obj) != ConstraintRow::HyperlinkText && RowOf(*obj) != ConstraintRow::PeggedText) {
+      StepTextInForce().RelayoutText(target, obj);
     }
   }
   if (fresh && row == ToIndex(ConstraintRow::Derivative) && record->collectDerivatives) {

@@ -65,16 +65,18 @@ int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t giv
 std::u16string ExpandGivenReferences(Sketch& target, const std::u16string& formula,
                                      const ToolInstantiation& record);
 
-// What the text library does for the objects the steps create; a hook left
-// unset does nothing.
-struct StepTextHooks {
+// What the text library does for the objects the steps create, a service
+// of the program's modules; the defaults keep no style and lay nothing out.
+class StepText {
+ public:
+  virtual ~StepText() = default;
   // The text style a caption, measurement or calculation keeps with its
   // text (what its value-text operations read); false when it keeps none.
-  bool (*readValueTextStyle)(GObj* obj, TextStyle* out) = nullptr;
+  virtual bool ReadValueTextStyle(GObj* /*obj*/, TextStyle* /*out*/) { return false; }
   // Gives the object (of the sketch) that style and lays its text out again.
-  void (*writeValueTextStyle)(Sketch& sketch, GObj* obj, const TextStyle& style) = nullptr;
+  virtual void WriteValueTextStyle(Sketch& /*sketch*/, GObj* /*obj*/, const TextStyle& /*style*/) {}
   // Lays the object's text out again by its text category.
-  void (*relayoutText)(Sketch& sketch, GObj* obj) = nullptr;
+  virtual void RelayoutText(Sketch& /*sketch*/, GObj* /*obj*/) {}
 };
 
 // Derives the pending derivatives again and forgets them.

@@ -49,6 +49,7 @@ StepTailWait g_tailWait = &SleepUntil;
 
 struct Stepping {
   bool active = false;
+  ScriptState* state = nullptr;  // the script view's, handed at the start
   ToolInstantiation record;
   Sketch* target = nullptr;
   Sketch* tool = nullptr;
@@ -77,15 +78,13 @@ GObj* MappedObject(const Sketch& target, int32_t index) {
   return target.At(g_stepping.record.mapping[static_cast<size_t>(index)].object);
 }
 
-void SyncScriptRows() {
-  ScriptState& state = TheScriptState();
+void SyncScriptRows(ScriptState& state) {
   state.SetSteppingPosition(g_stepping.active ? kScriptModeStepping : kScriptModeIdle,
                             g_stepping.position);
 }
 
-void RefreshRows() {
-  ScriptState& state = TheScriptState();
-  SyncScriptRows();
+void RefreshRows(ScriptState& state) {
+  SyncScriptRows(state);
   state.RefreshView(state.Layout().RowOfStep(g_stepping.position));
 }
 
@@ -97,7 +96,7 @@ void RepaintPending(Sketch* sketch) {
 // A refresh between steps also keeps the sketch alive: its due timers run
 // (motions, traces) and the views catch up.
 void RefreshBetweenSteps(Sketch& target) {
-  RefreshRows();
+  RefreshRows(*g_stepping.state);
   { RunTimersAdaptive(); }
   ViewSvc().RequestViewUpdate(&target, 0);
 }
@@ -115,8 +114,7 @@ void RunTail(Sketch* target) {
   }
 }
 
-bool StartStepping(Sketch& target) {
-  ScriptState& state = TheScriptState();
+bool StartStepping(ScriptState& state, Sketch& target) {
   ScriptTool* shown = state.ShownTool();
   if (shown == nullptr) return false;
   state.TrackSelectionAgainstGivens(&target);
@@ -155,18 +153,19 @@ bool StartStepping(Sketch& target) {
     return false;
   }
   s.active = true;
+  s.state = &state;
   s.tool = shown->ToolSketch();
   s.target = &target;
   s.position = n;
   s.notExistWarned = false;
-  SyncScriptRows();
+  SyncScriptRows(state);
   return true;
 }
 
 // One step at the position; false when stepping ended.
 bool RunOneStep(bool all, StepRefreshBatch* batch) {
   Stepping& s = g_stepping;
-  ScriptTool* shown = TheScriptState().ShownTool();
+  ScriptTool* shown = s.state->ShownTool();
   if (shown == nullptr || s.position >= static_cast<int32_t>(s.record.mapping.size())) {
     EndToolStepping(true, true, true);
     return false;
@@ -205,7 +204,7 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
     }
   }
   if (status != 0 || obj == nullptr) {
-    RefreshRows();
+    RefreshRows(*g_stepping.state);
     ShowEngineMessage(status != 0 ? status : 100, 0);
     EndToolStepping(true, true, true);
     return false;
@@ -242,10 +241,11 @@ bool ToolSteppingActive() {
   return g_stepping.active;
 }
 
-void RunToolSteps(Sketch* sketch, bool all) {
+void RunToolSteps(ScriptState& state, Sketch* sketch, bool all) {
   // Starting needs the large memory reserve, or the small one and room to
   // take a large one again.
-  if (!g_stepping.active && (sketch == nullptr || IsMemoryLow() || !StartStepping(*sketch))) {
+  if (!g_stepping.active &&
+      (sketch == nullptr || IsMemoryLow() || !StartStepping(state, *sketch))) {
     return;
   }
   StepRefreshBatch batch;
@@ -255,13 +255,13 @@ void RunToolSteps(Sketch* sketch, bool all) {
     if (!RunOneStep(all, &batch)) break;
     if (!all || stopAfter) break;
   }
-  if (g_stepping.active) RefreshRows();
+  if (g_stepping.active) RefreshRows(*g_stepping.state);
 }
 
 void EndToolStepping(bool keep, bool deselect, bool regenerate) {
   Stepping& s = g_stepping;
   if (!s.active) return;
-  ScriptTool* shown = TheScriptState().ShownTool();
+  ScriptTool* shown = s.state->ShownTool();
   const int32_t n = shown != nullptr ? shown->GivenCount() : 0;
   if (s.target != nullptr) {
     Sketch& target = *s.target;
@@ -313,8 +313,8 @@ void EndToolStepping(bool keep, bool deselect, bool regenerate) {
     if (regenerate) RegeneratePendingDerivatives(target, &s.record);
   }
   Sketch* target = s.target;
+  ScriptState& state = *s.state;
   s = Stepping{};
-  ScriptState& state = TheScriptState();
   state.SetSteppingPosition(kScriptModeIdle, 0);
   state.RefreshView(1);
   state.TrackSelectionAgainstGivens(target);
@@ -323,7 +323,7 @@ void EndToolStepping(bool keep, bool deselect, bool regenerate) {
 bool OnToolStepObjectEvent(int32_t event, GObj* obj) {
   Stepping& s = g_stepping;
   if (!s.active || obj == nullptr) return true;
-  ScriptTool* shown = TheScriptState().ShownTool();
+  ScriptTool* shown = s.state->ShownTool();
   const int32_t n = shown != nullptr ? shown->GivenCount() : 0;
   // The mark slots' events: 0 destroyed, 1 creation undone, 2 deletion
   // redone, 3 linked again.
@@ -346,7 +346,7 @@ bool OnToolStepObjectEvent(int32_t event, GObj* obj) {
       if (s.position <= n) {
         EndToolStepping(false, false, false);
       } else {
-        RefreshRows();
+        RefreshRows(*g_stepping.state);
       }
       return false;
     }
@@ -357,7 +357,7 @@ bool OnToolStepObjectEvent(int32_t event, GObj* obj) {
              (s.record.mapping[static_cast<size_t>(s.position)].flags & kStepReused) != 0) {
         ++s.position;
       }
-      RefreshRows();
+      RefreshRows(*g_stepping.state);
       return false;
     }
     default:
@@ -400,19 +400,18 @@ void SetStepTailWaitForTesting(StepTailWait wait) {
   g_tailWait = wait != nullptr ? wait : &SleepUntil;
 }
 
-void InstallToolStepping(Modules& modules) {
+void InstallToolStepping(Modules& modules, Workspace& workspace) {
   modules.Hooks<MarkSlotListeners>().Set(&MarkSlotListeners::toolStepObjectChanged,
                                          &OnToolStepObjectEvent);
-  TheScriptState().SetSteppingEnder([] { EndToolStepping(false, false, false); });
+  ScriptStateOf(workspace).SetSteppingEnder([] { EndToolStepping(false, false, false); });
 }
 
-void UninstallToolStepping() {
-  HookSlot<MarkSlotListeners>& listeners = ProgramModules().Hooks<MarkSlotListeners>();
+void UninstallToolStepping(Modules& modules) {
+  HookSlot<MarkSlotListeners>& listeners = modules.Hooks<MarkSlotListeners>();
   if (listeners.Get().toolStepObjectChanged == &OnToolStepObjectEvent) {
     listeners.Replace<decltype(MarkSlotListeners::toolStepObjectChanged)>(
         &MarkSlotListeners::toolStepObjectChanged, nullptr);
   }
-  TheScriptState().SetSteppingEnder(nullptr);
 }
 
 }  // namespace vel

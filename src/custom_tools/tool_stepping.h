@@ -10,6 +10,9 @@
 
 namespace vel {
 
+class ScriptState;
+class Workspace;
+
 class Modules;
 
 struct GObj;
@@ -22,9 +25,10 @@ inline constexpr char16_t kStepDeleteAlert[] =
     u"正在删除的对象将停止您的自定义工具的进行，由于工具构造依赖于绘台上的这些对象。\r\n\r\n"
     u"您确定要删除吗?";
 
-// Runs the next step (all: every remaining step); a start steps on the
-// sketch given, which must be the current one.
-void RunToolSteps(Sketch* sketch, bool all);
+// Runs the next step (all: every remaining step) of the tool the script
+// view's state shows; a start steps on the sketch given, which must be the
+// current one.
+void RunToolSteps(ScriptState& state, Sketch* sketch, bool all);
 void EndToolStepping(bool keep, bool deselect, bool regenerate);
 bool ToolSteppingActive();
 // The mark-30 listener: whether the object's stepping mark may go.
@@ -41,8 +45,9 @@ GObj* SteppingObjectOfStep(int32_t k);
 using StepTailWait = void (*)(TimeValue until);
 void SetStepTailWaitForTesting(StepTailWait wait);
 
-// Joins the stepping to the script state and the mark-30 listener.
-void InstallToolStepping(Modules& modules);
-void UninstallToolStepping();
+// Joins the stepping to the workspace's script state and the mark-30
+// listener.
+void InstallToolStepping(Modules& modules, Workspace& workspace);
+void UninstallToolStepping(Modules& modules);
 
 }  // namespace vel

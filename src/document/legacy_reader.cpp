@@ -47,8 +47,6 @@ namespace vel {
 namespace {
 
 constexpr int32_t kNoClassCode = 20;
-constexpr int32_t kNodeGroup = 0;
-constexpr int32_t kNodeRun = 7;
 constexpr size_t kPolygonCountBlock = 10;  // from version 11
 constexpr uint32_t kLegacyMaxTableBytes = 64000;
 constexpr int32_t kInteriorLayer = 1;  // the paint layer of interiors
@@ -433,9 +431,9 @@ HeapHandle BuildLegacyTransformParams(Sketch& sketch, int32_t row, const uint8_t
 // A caption's text as a group holding one run.
 TextNode* CaptionText(const std::u16string& text) {
   TextNodeServices& nodes = TextNodeSvc();
-  TextNode* root = nodes.CreateTextNode(kNodeGroup, nullptr, 0);
+  TextNode* root = nodes.CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (root == nullptr) return nullptr;
-  TextNode* run = nodes.CreateTextNode(kNodeRun, root, 0);
+  TextNode* run = nodes.CreateTextNode(TextNodeKind::Run, root, 0);
   if (run == nullptr) {
     nodes.FreeTextNode(root);
     return nullptr;

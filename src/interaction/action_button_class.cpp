@@ -198,7 +198,7 @@ int32_t InitButton(Sketch& sketch, GObj* obj, void* data) {
   // A button a tool builds goes where new objects go, not where the tool's
   // sketch had it.
   if (sketch.creationContext == kCreateTool) {
-    const ScreenPoint at = ChooseNewObjectPosition(sketch, ToIndex(ObjectClass::ActionButton));
+    const ScreenPoint at = ChooseNewObjectPosition(sketch, ObjectClass::ActionButton);
     b->storedLeft = at.x;
     b->storedTop = at.y;
   }

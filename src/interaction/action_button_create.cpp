@@ -74,7 +74,7 @@ ActionButton* CreateActionButton(Sketch* sketch, int32_t type, const std::vector
     delete[] record.text;
     return nullptr;
   }
-  const ScreenPoint at = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::ActionButton));
+  const ScreenPoint at = ChooseNewObjectPosition(*sketch, ObjectClass::ActionButton);
   record.left = at.x;
   record.top = at.y;
   record.type = type;

@@ -194,7 +194,8 @@ bool CrossingHitCallback(GObj* candidate, ScreenPoint pointer, void* datum) {
   return StraightAngleAt(sketch, candidate, g, t);
 }
 
-void StepVertex(Sketch& sketch, ScreenPoint pointer, AngleMarkGesture* g) {
+void StepVertex(PointerStateMachine& machine, Sketch& sketch, ScreenPoint pointer,
+                AngleMarkGesture* g) {
   GObj* vertex = Obj(sketch, g->vertexPoint);
   if (!IsGesturePoint(vertex) || vertex->defined == 0) return;
   const PointD v = GesturePointPosition(vertex);
@@ -203,7 +204,7 @@ void StepVertex(Sketch& sketch, ScreenPoint pointer, AngleMarkGesture* g) {
   const double dy = pointer.y - v.y;
   const double d = std::sqrt(dx * dx + dy * dy);
   if (d < PointMetrics(vertex->pointStyle).radius + 5.0) return;
-  ThePointerMachine().SetCursorKind(kCursorAngleGesture);
+  machine.SetCursorKind(kCursorAngleGesture);
   const double a = std::atan2(dy, dx);
   if (d <= kNearMark) {
     g->showing = FindRaysAroundDirection(sketch, v, a, &g->firstRay, &g->secondRay) ? 1 : 0;
@@ -234,7 +235,8 @@ void StepVertex(Sketch& sketch, ScreenPoint pointer, AngleMarkGesture* g) {
   }
 }
 
-void StepCrossing(Sketch& sketch, ScreenPoint pointer, AngleMarkGesture* g) {
+void StepCrossing(PointerStateMachine& machine, Sketch& sketch, ScreenPoint pointer,
+                  AngleMarkGesture* g) {
   g->lineVertex = kNoObject;
   GObj* straight = Obj(sketch, g->pressedStraight);
   StraightView s;
@@ -245,7 +247,7 @@ void StepCrossing(Sketch& sketch, ScreenPoint pointer, AngleMarkGesture* g) {
     const double distance = std::hypot(p.x - foot.x, p.y - foot.y);
     if (distance > LineMetrics(straight->lineWidth).penWidth + 10.0) {
       g->started = 1;
-      ThePointerMachine().SetCursorKind(kCursorAngleGesture);
+      machine.SetCursorKind(kCursorAngleGesture);
       g->side = SideOfStraight(s.line, p);
       g->lastPointer = pointer;
       g->sideChanges = 0;
@@ -348,7 +350,8 @@ int32_t BeginAngleMarkGesture(Sketch& sketch, bool select, GObj* obj, AngleMarkG
   return 1;
 }
 
-int32_t StepAngleMarkGesture(Sketch& sketch, ScreenPoint pointer, AngleMarkGesture* g) {
+int32_t StepAngleMarkGesture(PointerStateMachine& machine, Sketch& sketch, ScreenPoint pointer,
+                             AngleMarkGesture* g) {
   if (g == nullptr) return 0;
   EnsureScreenGeometry(sketch);
   const bool shownBefore = g->showing != 0 || g->wideRadius != 0.0;
@@ -356,9 +359,9 @@ int32_t StepAngleMarkGesture(Sketch& sketch, ScreenPoint pointer, AngleMarkGestu
   g->showing = 0;
   if (g->vertexPoint != kNoObject) {
     g->wideRadius = 0.0;
-    StepVertex(sketch, pointer, g);
+    StepVertex(machine, sketch, pointer, g);
   } else {
-    StepCrossing(sketch, pointer, g);
+    StepCrossing(machine, sketch, pointer, g);
   }
   const bool shownNow = g->showing != 0 || g->wideRadius != 0.0;
   if (shownNow) {

@@ -16,6 +16,8 @@
 
 namespace vel {
 
+class PointerStateMachine;
+
 struct DrawContext;
 
 // Cursor kind while a gesture follows the pointer.
@@ -63,7 +65,8 @@ int32_t QualifyAnglePress(Sketch& sketch, const ScreenPoint* press, GObj* obj, i
 int32_t BeginAngleMarkGesture(Sketch& sketch, bool select, GObj* obj, AngleMarkGesture** gesture,
                               ScreenPoint press);
 // Follows the pointer; answers whether a mark is shown.
-int32_t StepAngleMarkGesture(Sketch& sketch, ScreenPoint pointer, AngleMarkGesture* gesture);
+int32_t StepAngleMarkGesture(PointerStateMachine& machine, Sketch& sketch, ScreenPoint pointer,
+                             AngleMarkGesture* gesture);
 // The overlay's paint callback.
 void DrawAngleMarkGesture(PaintOverlay* overlay, const ShortRect& rect, DrawContext* dc);
 void FreeAngleMarkGesture(AngleMarkGesture* gesture);

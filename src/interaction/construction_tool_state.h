@@ -13,6 +13,8 @@
 
 namespace vel {
 
+class PointerStateMachine;
+
 struct Sketch;
 
 enum ConstructionPhase : int32_t {
@@ -44,7 +46,13 @@ struct WorkEntry {
 
 inline constexpr ScreenPoint kNoTrackedPoint{-32767, -32767};
 
+// A part of the workspace: the construction of the program it runs in.
 struct ConstructionToolState {
+  ConstructionToolState() = default;
+  ~ConstructionToolState();
+  ConstructionToolState(const ConstructionToolState&) = delete;
+  ConstructionToolState& operator=(const ConstructionToolState&) = delete;
+
   bool running = false;
   int32_t tool = 0;
   Sketch* sketch = nullptr;
@@ -83,6 +91,9 @@ struct ConstructionToolState {
   // undo from the keyboard): the construction is dropped at the next event.
   bool broken = false;
   void* workBuffer = nullptr;
+  // The pointer machine whose gestures work the construction, as the last
+  // tool call or check handed it (null before any).
+  PointerStateMachine* machine = nullptr;
 };
 
 ConstructionToolState& ToolState();

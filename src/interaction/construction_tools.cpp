@@ -22,6 +22,7 @@
 #include "engine/sketch/hide.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/messages.h"
 #include "interaction/construction_tool_state.h"
 #include "interaction/current_tool.h"
@@ -69,16 +70,17 @@ bool InOwnSketch(const Sketch& sketch) {
 
 // Drops a construction of another sketch or whose objects went away; true
 // when one runs in the sketch afterwards.
-bool EnsureUsable(Sketch& sketch, int32_t tool) {
+bool EnsureUsable(PointerStateMachine& machine, Sketch& sketch, int32_t tool) {
   ConstructionToolState& s = ToolState();
+  s.machine = &machine;
   if (s.running && (s.broken || s.sketch != &sketch)) {
     ResetToolState(true, true, false, false);
   }
-  if (!s.running && CheckConstructionTool(sketch, tool) != 0) return false;
+  if (!s.running && CheckConstructionTool(machine, sketch, tool) != 0) return false;
   return InOwnSketch(sketch);
 }
 
-void AfterGivenFailure(Sketch& sketch, int32_t status) {
+void AfterGivenFailure(PointerStateMachine& machine, Sketch& sketch, int32_t status) {
   // Parents that are not distinct, or no given left: the gesture ends
   // quietly; anything else is explained.
   if (status != kToolStepsParentsNotDistinct && status != kToolNoGivenLeft) {
@@ -87,21 +89,22 @@ void AfterGivenFailure(Sketch& sketch, int32_t status) {
     return;
   }
   ResetToolState(true, true, false, false);
-  CheckConstructionTool(sketch, ThePointerMachine().Settings().tool);
+  CheckConstructionTool(machine, sketch, machine.Settings().tool);
 }
 
-void ConstructionClick(Sketch& sketch, ScreenPoint point, bool /*shift*/) {
+void ConstructionClick(PointerStateMachine& machine, Sketch& sketch, ScreenPoint point,
+                       bool /*shift*/) {
   ConstructionToolState& s = ToolState();
   if (s.placement == kPlaceNone || s.placement == kPlaceNothingYet) return;
   s.lastClick = point;
   const int32_t status = PlaceConstructionGiven(sketch);
-  if (status != kStatusOk) AfterGivenFailure(sketch, status);
+  if (status != kStatusOk) AfterGivenFailure(machine, sketch, status);
 }
 
-void ConstructionPress(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint point,
-                       bool release) {
-  if (!EnsureUsable(sketch, tool)) return;
-  ThePointerMachine().SetPointerState(PointerStateId::Constructing);
+void ConstructionPress(PointerStateMachine& machine, Sketch& sketch, int32_t tool, int32_t flags,
+                       ScreenPoint point, bool release) {
+  if (!EnsureUsable(machine, sketch, tool)) return;
+  machine.SetPointerState(PointerStateId::Constructing);
   ConstructionToolState& s = ToolState();
   // A new press counts even where the last click was: only the release of
   // that click, and the repeated press of a double click, stay with the
@@ -115,10 +118,10 @@ void ConstructionPress(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint 
     // before the construction began) is tracked here.
     TrackConstructionTool(sketch, point, Shift(flags));
   }
-  ConstructionClick(sketch, point, Shift(flags));
+  ConstructionClick(machine, sketch, point, Shift(flags));
 }
 
-bool FinishPolygon(Sketch& sketch, ScreenPoint point) {
+bool FinishPolygon(PointerStateMachine& machine, Sketch& sketch, ScreenPoint point) {
   ConstructionToolState& s = ToolState();
   if (!InOwnSketch(sketch) || !IsPolygonTool(s.tool)) return false;
   if (s.placement != kPlaceNone && s.placement != kPlaceNothingYet) {
@@ -126,7 +129,7 @@ bool FinishPolygon(Sketch& sketch, ScreenPoint point) {
     s.lastClick = point;
     const int32_t status = PlaceConstructionGiven(sketch);
     if (status != kStatusOk) {
-      AfterGivenFailure(sketch, status);
+      AfterGivenFailure(machine, sketch, status);
       return true;
     }
     if (!s.running || s.pointsPlaced == 0) return true;  // closed on an earlier vertex
@@ -134,7 +137,7 @@ bool FinishPolygon(Sketch& sketch, ScreenPoint point) {
   if (s.pointsPlaced < 2) {
     // Too few vertices: the construction ends without a result.
     ResetToolState(true, true, false, false);
-    CheckConstructionTool(sketch, s.tool);
+    CheckConstructionTool(machine, sketch, s.tool);
     return true;
   }
   std::vector<GObj*> vertices;
@@ -149,7 +152,7 @@ bool FinishPolygon(Sketch& sketch, ScreenPoint point) {
     s.entries.push_back(WorkEntry{step.object->self, flags});
   }
   if (status != kStatusOk && status != kToolNoGivenLeft) {
-    AfterGivenFailure(sketch, status);
+    AfterGivenFailure(machine, sketch, status);
     return true;
   }
   CommitConstruction(sketch, true, false, true);
@@ -159,12 +162,13 @@ bool FinishPolygon(Sketch& sketch, ScreenPoint point) {
 // The one tool object for ids 4..11 and 16.
 class ConstructionPointerTool : public PointerTool {
  public:
-  void Press(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint point) override {
-    ConstructionPress(sketch, tool, flags, point, false);
+  void Press(PointerStateMachine& machine, Sketch& sketch, int32_t tool, int32_t flags,
+             ScreenPoint point) override {
+    ConstructionPress(machine, sketch, tool, flags, point, false);
   }
-  void Drag(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint point) override {
-    if (!EnsureUsable(sketch, tool)) return;
-    PointerStateMachine& machine = ThePointerMachine();
+  void Drag(PointerStateMachine& machine, Sketch& sketch, int32_t tool, int32_t flags,
+            ScreenPoint point) override {
+    if (!EnsureUsable(machine, sketch, tool)) return;
     ConstructionToolState& s = ToolState();
     if ((flags & kPointerAlt) != 0 && !machine.ButtonDown()) {
       // Alt looks around without moving the preview.
@@ -177,18 +181,18 @@ class ConstructionPointerTool : public PointerTool {
     TrackConstructionTool(sketch, point, Shift(flags));
     machine.SetCursorKind(kCursorConstruct);
   }
-  void Release(Sketch* sketch, int32_t tool, int32_t flags, ScreenPoint point,
-               bool completed) override {
+  void Release(PointerStateMachine& machine, Sketch* sketch, int32_t tool, int32_t flags,
+               ScreenPoint point, bool completed) override {
+    ToolState().machine = &machine;
     if (!completed || sketch == nullptr) {
       ResetToolState(true, true, true, false);
       return;
     }
-    ConstructionPress(*sketch, tool, flags, point, true);
+    ConstructionPress(machine, *sketch, tool, flags, point, true);
   }
-  void Hover(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint point,
-             int32_t* cursor) override {
+  void Hover(PointerStateMachine& machine, Sketch& sketch, int32_t tool, int32_t flags,
+             ScreenPoint point, int32_t* cursor) override {
     ConstructionToolState& s = ToolState();
-    PointerStateMachine& machine = ThePointerMachine();
     if (!(InOwnSketch(sketch) && !s.broken && machine.State() == PointerStateId::Constructing)) {
       // Outside a running construction the tool wakes after a real move.
       const ScreenPoint last = s.lastTracked;
@@ -196,24 +200,29 @@ class ConstructionPointerTool : public PointerTool {
           std::abs(point.y - last.y) < 7) {
         return;
       }
-      if (!EnsureUsable(sketch, tool)) return;
+      if (!EnsureUsable(machine, sketch, tool)) return;
       machine.SetPointerState(PointerStateId::Constructing);
     }
     TrackConstructionTool(sketch, point, Shift(flags));
     *cursor = kCursorConstruct;
   }
-  bool DoubleClick(Sketch& sketch, int32_t /*tool*/, int32_t /*flags*/,
-                   ScreenPoint point) override {
-    return FinishPolygon(sketch, point);
+  bool DoubleClick(PointerStateMachine& machine, Sketch& sketch, int32_t /*tool*/,
+                   int32_t /*flags*/, ScreenPoint point) override {
+    ToolState().machine = &machine;
+    return FinishPolygon(machine, sketch, point);
   }
-  int32_t Activate(Sketch& sketch, int32_t tool) override {
+  int32_t Activate(PointerStateMachine& machine, Sketch& sketch, int32_t tool) override {
     ConstructionToolState& s = ToolState();
+    s.machine = &machine;
     if (s.running && (s.tool != tool || s.sketch != &sketch || s.broken)) {
       ResetToolState(true, true, true, false);
     }
-    return CheckConstructionTool(sketch, tool);
+    return CheckConstructionTool(machine, sketch, tool);
   }
-  void Deactivate(int32_t /*tool*/) override { ResetToolState(true, true, true, false); }
+  void Deactivate(PointerStateMachine& machine, int32_t /*tool*/) override {
+    ToolState().machine = &machine;
+    ResetToolState(true, true, true, false);
+  }
 };
 
 ConstructionPointerTool g_tool;
@@ -284,9 +293,12 @@ void TellCustomToolGiven(int32_t given, bool mayConstruct) {
 
 }  // namespace
 
+ConstructionToolState::~ConstructionToolState() {
+  FreeMemory(workBuffer);
+}
+
 ConstructionToolState& ToolState() {
-  static ConstructionToolState state;
-  return state;
+  return CurrentWorkspace().Part<ConstructionToolState>();
 }
 
 // The tools destroy their own objects without treating it as a loss.
@@ -335,9 +347,10 @@ int32_t StartConstruction(Sketch& sketch, int32_t tool, int32_t genus,
 
 }  // namespace
 
-int32_t CheckCustomToolApplication(Sketch& sketch) {
-  if (CurrentCustomTool() == nullptr) return kToolRefused;
+int32_t CheckCustomToolApplication(PointerStateMachine& machine, Sketch& sketch) {
+  if (CurrentCustomTool(machine) == nullptr) return kToolRefused;
   ConstructionToolState& s = ToolState();
+  s.machine = &machine;
   if (s.running && s.tool == kToolAppliedCustom && s.sketch == &sketch && !s.broken) {
     return kStatusOk;
   }
@@ -350,11 +363,12 @@ int32_t CheckCustomToolApplication(Sketch& sketch) {
   return StartConstruction(sketch, kToolAppliedCustom, 0, std::move(script));
 }
 
-int32_t CheckConstructionTool(Sketch& sketch, int32_t tool) {
-  if (tool == kToolAppliedCustom) return CheckCustomToolApplication(sketch);
+int32_t CheckConstructionTool(PointerStateMachine& machine, Sketch& sketch, int32_t tool) {
+  if (tool == kToolAppliedCustom) return CheckCustomToolApplication(machine, sketch);
   const ToolRow* row = RowOf(tool);
   if (row == nullptr) return kToolRefused;
   ConstructionToolState& s = ToolState();
+  s.machine = &machine;
   if (s.running && s.tool == tool && s.sketch == &sketch && !s.broken) return kStatusOk;
   if (s.running) ResetToolState(true, true, false, false);
   if (!EnsureWorkBuffer()) return kStatusOutOfMemory;
@@ -387,9 +401,8 @@ int32_t StartConstruction(Sketch& sketch, int32_t tool, int32_t genus,
 
 void BeginConstruction() {
   ConstructionToolState& s = ToolState();
-  PointerStateMachine& machine = ThePointerMachine();
   // A hover tracker gives way (SetPointerState ends it).
-  machine.SetPointerState(PointerStateId::Constructing);
+  if (s.machine != nullptr) s.machine->SetPointerState(PointerStateId::Constructing);
   s.placement = kPlaceNothingYet;
   s.placeObject = kNoObject;
   s.placeSecond = kNoObject;
@@ -720,7 +733,8 @@ int32_t PlaceConstructionGiven(Sketch& sketch) {
     if (s.pointsPlaced < 2) return kStatusOk;
     ClearPlacementEmphasis();
     s.placement = kPlaceNothingYet;
-    FinishPolygon(sketch, s.lastClick);
+    // Placements come from the tool's gestures, which handed the machine.
+    if (s.machine != nullptr) FinishPolygon(*s.machine, sketch, s.lastClick);
     return kStatusOk;
   }
 
@@ -770,9 +784,9 @@ void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState,
     // The construction belongs to the sketch it was started in, current or not.
     if (s.sketch != nullptr) CommitConstruction(*s.sketch, destroyPreview, abandon, false);
   }
-  PointerStateMachine& machine = ThePointerMachine();
-  if (resetPointerState && machine.State() == PointerStateId::Constructing) {
-    machine.SetPointerState(PointerStateId::Idle);
+  if (resetPointerState && s.machine != nullptr &&
+      s.machine->State() == PointerStateId::Constructing) {
+    s.machine->SetPointerState(PointerStateId::Idle);
   }
   ClearConstructionStatus();
   if (s.running && s.tool == kToolAppliedCustom) TellCustomToolGiven(-1, false);
@@ -825,6 +839,7 @@ void UninstallConstructionTools() {
   s.lastClick = kNoTrackedPoint;
   s.anchorValid = false;
   s.phase = kPhasePoint;
+  s.machine = nullptr;
 }
 
 }  // namespace vel

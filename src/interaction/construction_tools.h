@@ -15,6 +15,8 @@
 
 namespace vel {
 
+class PointerStateMachine;
+
 class Modules;
 struct Sketch;
 
@@ -52,9 +54,9 @@ int32_t ConstructionToolScript(int32_t tool);
 
 // Makes the tool's construction ready: 0, or an error code when the sketch
 // cannot use the tool (the toolbox then falls back to its default tool).
-int32_t CheckConstructionTool(Sketch& sketch, int32_t tool);
+int32_t CheckConstructionTool(PointerStateMachine& machine, Sketch& sketch, int32_t tool);
 // Tool 16: the custom tool being applied (none yet: refused).
-int32_t CheckCustomToolApplication(Sketch& sketch);
+int32_t CheckCustomToolApplication(PointerStateMachine& machine, Sketch& sketch);
 // Ends the construction in progress. abandon drops what it has built.
 void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState, bool selectDefault);
 // Entry `index` of the working list while a custom tool is applied; null

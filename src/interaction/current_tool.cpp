@@ -18,15 +18,9 @@ std::unique_ptr<ToolboxTree>& InstalledToolboxSlot();
 
 namespace {
 
-const void* g_customTool = nullptr;
-bool g_markerMode = false;
 // Guards the default tool's own selection: a default that cannot be used
 // either clears the selection instead of asking for the default again.
 int g_defaultDepth = 0;
-
-PointerSettings& Settings() {
-  return ThePointerMachine().Settings();
-}
 
 void NotifyToolChanged(int32_t tool) {
   ProgramModules().Subscribers<ToolboxSubscriber>().ForEach(
@@ -39,17 +33,17 @@ bool IsConstructionTool(int32_t tool) {
 
 // The tool (or the custom tool being applied) asked about the displayed
 // sketch.
-bool ToolUsable() {
+bool ToolUsable(PointerStateMachine& machine) {
   Sketch* sketch = DisplayedSketch();
   if (sketch == nullptr) return true;
-  const int32_t tool = Settings().tool;
-  return PointerTools().For(tool).Activate(*sketch, tool) == 0;
+  const int32_t tool = machine.Settings().tool;
+  return PointerTools().For(tool).Activate(machine, *sketch, tool) == 0;
 }
 
-bool AvailableOrDefault() {
+bool AvailableOrDefault(PointerStateMachine& machine) {
   StopActivity(kActivityConstruction);
-  if (ToolUsable()) return true;
-  SelectDefaultTool();
+  if (ToolUsable(machine)) return true;
+  SelectDefaultTool(machine);
   return false;
 }
 
@@ -65,7 +59,7 @@ ToolboxEntry* Header() {
   return toolbox != nullptr ? &toolbox->entries[0] : nullptr;
 }
 
-void ClearSelection(bool postAlways) {
+void ClearSelection(PointerStateMachine& machine, bool postAlways) {
   ToolboxEntry* header = Header();
   const bool clear =
       header == nullptr || (header->usable == kToolboxNone && header->current == kToolboxNone);
@@ -73,8 +67,8 @@ void ClearSelection(bool postAlways) {
     header->usable = kToolboxNone;
     header->current = kToolboxNone;
   }
-  const bool wasArrow = Settings().tool == kToolTranslateArrow;
-  SetCurrentTool(kToolTranslateArrow);
+  const bool wasArrow = machine.Settings().tool == kToolTranslateArrow;
+  SetCurrentTool(machine, kToolTranslateArrow);
   if (postAlways || !clear || !wasArrow) RefreshToolbox();
 }
 
@@ -109,7 +103,7 @@ void RefreshToolbox() {
       [](ToolboxSubscriber& s) { s.OnToolboxRefresh(); });
 }
 
-int32_t InstallToolbox(std::unique_ptr<ToolboxTree>* toolbox,
+int32_t InstallToolbox(PointerStateMachine& machine, std::unique_ptr<ToolboxTree>* toolbox,
                        std::unique_ptr<ToolboxTree>* previous) {
   if (previous != nullptr) previous->reset();
   std::unique_ptr<ToolboxTree>& slot = InstalledToolboxSlot();
@@ -124,47 +118,47 @@ int32_t InstallToolbox(std::unique_ptr<ToolboxTree>* toolbox,
   std::unique_ptr<ToolboxTree> old = std::move(slot);
   slot = std::move(*toolbox);
   if (previous != nullptr) *previous = std::move(old);
-  SetCurrentTool(kToolTranslateArrow);
+  SetCurrentTool(machine, kToolTranslateArrow);
   slot->entries[0].usable = kToolboxNone;
   slot->entries[0].current = kToolboxNone;
-  SelectDefaultTool();
+  SelectDefaultTool(machine);
   RefreshToolbox();
   return result;
 }
 
-void SelectToolboxTool(int32_t item, int32_t entry, bool fallBack) {
+void SelectToolboxTool(PointerStateMachine& machine, int32_t item, int32_t entry, bool fallBack) {
   ToolboxEntry* header = Header();
   if (header == nullptr) return;
   if (item == header->usable && entry == header->current && item != kToolboxNone) {
     ToolButtonInfo info;
-    if (GetToolButtonInfo(item, entry, &info) && info.tool == Settings().tool) return;
+    if (GetToolButtonInfo(item, entry, &info) && info.tool == machine.Settings().tool) return;
   }
   if (item == kToolboxNone || entry == kToolboxNone) {
-    ClearSelection(true);
+    ClearSelection(machine, true);
     return;
   }
   const int32_t index = ToolboxEntryIndex(item, entry);
   if (index < 0) {
     if (fallBack) {
-      ClearSelection(true);
+      ClearSelection(machine, true);
     } else {
-      SelectDefaultTool();
+      SelectDefaultTool(machine);
     }
     return;
   }
   ToolboxTree* toolbox = MutableInstalledToolbox();
   ToolboxEntry& located = toolbox->entries[static_cast<size_t>(index)];
   if (located.kind == kToolboxGroup && entry == 0) {
-    SelectToolboxToolInSketch(item, located.current);
+    SelectToolboxToolInSketch(machine, item, located.current);
     return;
   }
   ToolButtonInfo info;
   GetToolButtonInfo(item, entry, &info);
-  if (!SetCurrentTool(info.tool)) {
+  if (!SetCurrentTool(machine, info.tool)) {
     if (fallBack) {
-      ClearSelection(true);
+      ClearSelection(machine, true);
     } else {
-      SelectDefaultTool();
+      SelectDefaultTool(machine);
     }
     return;
   }
@@ -179,14 +173,14 @@ void SelectToolboxTool(int32_t item, int32_t entry, bool fallBack) {
   RefreshToolbox();
 }
 
-void SelectToolboxToolInSketch(int32_t item, int32_t entry) {
-  SelectToolboxTool(item, entry, false);
+void SelectToolboxToolInSketch(PointerStateMachine& machine, int32_t item, int32_t entry) {
+  SelectToolboxTool(machine, item, entry, false);
 }
 
-void SelectDefaultTool() {
+void SelectDefaultTool(PointerStateMachine& machine) {
   const ToolboxTree* toolbox = InstalledToolbox();
   if (toolbox == nullptr || g_defaultDepth > 0) {
-    ClearSelection(false);
+    ClearSelection(machine, false);
     return;
   }
   const auto& entries = toolbox->entries;
@@ -206,30 +200,29 @@ void SelectDefaultTool() {
   int32_t entry = 0;
   const int32_t target = reached ? wanted : firstTool;
   if (target < 0 || !PairOfIndex(target, &item, &entry)) {
-    ClearSelection(false);
+    ClearSelection(machine, false);
     return;
   }
   ++g_defaultDepth;
-  SelectToolboxTool(item, entry, true);
+  SelectToolboxTool(machine, item, entry, true);
   --g_defaultDepth;
 }
 
-void DeselectCustomTool() {
+void DeselectCustomTool(PointerStateMachine& machine) {
   const ToolboxEntry* header = Header();
   if (header == nullptr || header->usable == kToolboxNone) return;
   ToolButtonInfo info;
   if (GetToolButtonInfo(header->usable, header->current, &info) && info.tool == kToolCustomButton) {
-    SelectDefaultTool();
+    SelectDefaultTool(machine);
   }
 }
 
-bool SetCurrentTool(int32_t tool) {
-  PointerStateMachine& machine = ThePointerMachine();
+bool SetCurrentTool(PointerStateMachine& machine, int32_t tool) {
   const int32_t old = machine.Settings().tool;
   // Popups, the construction in progress, text editing, the marker stroke
   // and touch contacts end, in this order.
   StopActivity(kActivityPopups);
-  PointerTools().For(old).Deactivate(old);
+  PointerTools().For(old).Deactivate(machine, old);
   StopActivity(kActivityConstruction);
   StopActivity(kActivityTextEdit);
   StopActivity(kActivityTracking);
@@ -237,13 +230,13 @@ bool SetCurrentTool(int32_t tool) {
   EndPointerTracker();
 
   machine.Settings().tool = tool;
-  machine.Settings().arrowMode = ArrowToolMode();
-  g_customTool = nullptr;
+  machine.Settings().arrowMode = ArrowToolMode(machine);
+  machine.Settings().customTool = nullptr;
   ScheduleCommandRefresh();
   // Select All names the new tool's kind.
   CommandSvc().MarkCommandClassDirty(RefreshClass::SelectAll);
 
-  g_markerMode = tool == kToolMarker;
+  machine.Settings().markerMode = tool == kToolMarker;
   if (IsArrowTool(tool)) {
     ShellSvc().MarkStatusHintStale();
     machine.SetCursorKind(kCursorArrow);
@@ -262,29 +255,28 @@ bool SetCurrentTool(int32_t tool) {
   }
   NotifyToolChanged(tool);
 
-  if (IsConstructionTool(tool)) return AvailableOrDefault();
+  if (IsConstructionTool(tool)) return AvailableOrDefault(machine);
   // The other tools learn they are current; one that refuses the sketch
   // gives way to the default tool as a construction tool does.
-  if (!IsArrowTool(tool) && !ToolUsable()) {
-    SelectDefaultTool();
+  if (!IsArrowTool(tool) && !ToolUsable(machine)) {
+    SelectDefaultTool(machine);
     return false;
   }
   return true;
 }
 
-bool CheckToolAvailable() {
-  const int32_t tool = Settings().tool;
+bool CheckToolAvailable(PointerStateMachine& machine) {
+  const int32_t tool = machine.Settings().tool;
   // Whatever the tool had going belongs to the sketch it was started in.
-  PointerTools().For(tool).Deactivate(tool);
+  PointerTools().For(tool).Deactivate(machine, tool);
   if (!IsConstructionTool(tool) && tool != kToolAppliedCustom) {
     StopActivity(kActivityConstruction);
     return true;
   }
-  return AvailableOrDefault();
+  return AvailableOrDefault(machine);
 }
 
-bool SelectCustomToolMode(const void* customTool) {
-  PointerStateMachine& machine = ThePointerMachine();
+bool SelectCustomToolMode(PointerStateMachine& machine, const void* customTool) {
   const int32_t old = machine.Settings().tool;
   ShellSvc().ClearStatusHintProvider();
   ShellSvc().MarkStatusHintStale();
@@ -295,18 +287,18 @@ bool SelectCustomToolMode(const void* customTool) {
     }
   }
   EndPointerTracker();
-  PointerTools().For(old).Deactivate(old);
+  PointerTools().For(old).Deactivate(machine, old);
   machine.Settings().tool = kToolAppliedCustom;
-  machine.Settings().arrowMode = ArrowToolMode();
-  g_customTool = customTool;
-  g_markerMode = false;
+  machine.Settings().arrowMode = ArrowToolMode(machine);
+  machine.Settings().customTool = customTool;
+  machine.Settings().markerMode = false;
   machine.SetCursorKind(kCursorConstruct);
   NotifyToolChanged(kToolAppliedCustom);
-  return AvailableOrDefault();
+  return AvailableOrDefault(machine);
 }
 
-int32_t ArrowToolMode() {
-  switch (Settings().tool) {
+int32_t ArrowToolMode(const PointerStateMachine& machine) {
+  switch (machine.Settings().tool) {
     case kToolRotateArrow:
       return 1;
     case kToolDilateArrow:
@@ -316,25 +308,16 @@ int32_t ArrowToolMode() {
   }
 }
 
-int32_t CurrentTool() {
-  return Settings().tool;
+int32_t CurrentTool(const PointerStateMachine& machine) {
+  return machine.Settings().tool;
 }
 
-const void* CurrentCustomTool() {
-  return g_customTool;
+const void* CurrentCustomTool(const PointerStateMachine& machine) {
+  return machine.Settings().customTool;
 }
 
-bool MarkerModeOn() {
-  return g_markerMode;
-}
-
-void ResetCurrentToolForTesting() {
-  InstalledToolboxSlot().reset();
-  Settings().tool = kToolTranslateArrow;
-  Settings().arrowMode = 0;
-  g_customTool = nullptr;
-  g_markerMode = false;
-  g_defaultDepth = 0;
+bool MarkerModeOn(const PointerStateMachine& machine) {
+  return machine.Settings().markerMode;
 }
 
 }  // namespace vel

@@ -8,6 +8,7 @@
 #include "engine/sketch/frame_timer.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "interaction/object_emphasis.h"
 #include "interaction/picture_at_point.h"
 #include "interaction/pointer_state.h"
@@ -15,7 +16,9 @@
 namespace vel {
 namespace {
 
+// A part of the workspace: the drop over the program's view.
 struct DropState {
+  PointerStateMachine* machine = nullptr;  // that of the view dropped on
   Sketch* sketch = nullptr;
   GObj* lit = nullptr;     // the object carrying the light
   bool litByUs = false;    // the flag was clear before we set it
@@ -25,30 +28,34 @@ struct DropState {
   bool tested = false;  // a point is remembered for the re-test
 };
 
-DropState g_drop;
+DropState& Drop() {
+  return CurrentWorkspace().Part<DropState>();
+}
 
 void SetLight(GObj* obj) {
-  if (g_drop.lit == obj) return;
+  if (Drop().lit == obj) return;
   // The lit object belongs to the sketch the tracking runs on.
-  if (g_drop.lit != nullptr) {
-    if (g_drop.litByUs) {
-      g_drop.lit->displayFlags =
-          static_cast<uint8_t>(g_drop.lit->displayFlags & ~kDisplayEmphasized);
+  if (Drop().lit != nullptr) {
+    if (Drop().litByUs) {
+      Drop().lit->displayFlags =
+          static_cast<uint8_t>(Drop().lit->displayFlags & ~kDisplayEmphasized);
     }
-    InvalidateObject(*g_drop.sketch, g_drop.lit);
+    InvalidateObject(*Drop().sketch, Drop().lit);
   }
-  g_drop.lit = obj;
-  g_drop.litByUs = false;
+  Drop().lit = obj;
+  Drop().litByUs = false;
   if (obj != nullptr) {
-    g_drop.litByUs = (obj->displayFlags & kDisplayEmphasized) == 0;
+    Drop().litByUs = (obj->displayFlags & kDisplayEmphasized) == 0;
     obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayEmphasized);
-    InvalidateObject(*g_drop.sketch, obj);
-    SketchStartFrameTimer(g_drop.sketch);
+    InvalidateObject(*Drop().sketch, obj);
+    SketchStartFrameTimer(Drop().sketch);
   }
 }
 
 bool Tracking() {
-  return g_drop.sketch != nullptr && ThePointerMachine().State() == PointerStateId::DropTracking;
+  const DropState& drop = Drop();
+  return drop.sketch != nullptr && drop.machine != nullptr &&
+         drop.machine->State() == PointerStateId::DropTracking;
 }
 
 class DropTicker final : public FrameTickSubscriber,
@@ -56,19 +63,19 @@ class DropTicker final : public FrameTickSubscriber,
                          public SketchNoticeSubscriber {
  public:
   int32_t OnFrameTick(Sketch* sketch) override {
-    if (!Tracking() || sketch != g_drop.sketch || !g_drop.tested) return 0;
-    DropTrackingHitTest(g_drop.point, g_drop.highlight);
-    return g_drop.target != nullptr ? 1 : 0;
+    if (!Tracking() || sketch != Drop().sketch || !Drop().tested) return 0;
+    DropTrackingHitTest(Drop().point, Drop().highlight);
+    return Drop().target != nullptr ? 1 : 0;
   }
   void OnObjectGone(Sketch& /*sketch*/, GObj* obj) override {
-    if (obj == g_drop.lit) {
-      g_drop.lit = nullptr;
-      g_drop.litByUs = false;
+    if (obj == Drop().lit) {
+      Drop().lit = nullptr;
+      Drop().litByUs = false;
     }
-    if (obj == g_drop.target) g_drop.target = nullptr;
+    if (obj == Drop().target) Drop().target = nullptr;
   }
   void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
-    if (sketch == g_drop.sketch && notice == SketchNotice::kDestroying) EndDropTracking();
+    if (sketch == Drop().sketch && notice == SketchNotice::kDestroying) EndDropTracking();
   }
 };
 
@@ -85,14 +92,15 @@ GObj* FindDropPicture(Sketch* sketch, ScreenPoint point, GObj** shown) {
   return source;
 }
 
-bool BeginDropTracking(Sketch* sketch) {
+bool BeginDropTracking(PointerStateMachine& machine, Sketch* sketch) {
   if (sketch == nullptr) return false;
-  PointerStateMachine& machine = ThePointerMachine();
   switch (machine.State()) {
     case PointerStateId::TrackerHover:
       machine.CancelPointerInteraction(sketch);
       break;
     case PointerStateId::DropTracking:
+      // The earlier drop runs in this machine: it ends there.
+      Drop().machine = &machine;
       EndDropTracking();
       break;
     case PointerStateId::Idle:
@@ -101,33 +109,34 @@ bool BeginDropTracking(Sketch* sketch) {
       return false;
   }
   if (machine.State() != PointerStateId::Idle) return false;
-  g_drop = DropState{};
-  g_drop.sketch = sketch;
+  Drop() = DropState{};
+  Drop().machine = &machine;
+  Drop().sketch = sketch;
   machine.SetPointerState(PointerStateId::DropTracking);
   return true;
 }
 
 GObj* DropTrackingHitTest(ScreenPoint point, bool highlight) {
   if (!Tracking()) return nullptr;
-  Sketch* sketch = g_drop.sketch;
+  Sketch* sketch = Drop().sketch;
   if (ShortRect::ContainsPoint(sketch->visibleRect, point.x, point.y) == 0) return nullptr;
-  g_drop.point = point;
-  g_drop.highlight = highlight;
-  g_drop.tested = true;
+  Drop().point = point;
+  Drop().highlight = highlight;
+  Drop().tested = true;
   GObj* shown = nullptr;
   GObj* target = highlight ? FindDropPicture(sketch, point, &shown) : nullptr;
   SetLight(shown);
-  g_drop.target = target;
+  Drop().target = target;
   return target;
 }
 
 void EndDropTracking() {
-  if (g_drop.sketch != nullptr) SetLight(nullptr);
-  g_drop = DropState{};
-  PointerStateMachine& machine = ThePointerMachine();
-  if (machine.State() == PointerStateId::DropTracking) {
-    machine.SetPointerState(PointerStateId::Idle);
-    machine.SetCursorKind(kCursorArrow);
+  if (Drop().sketch != nullptr) SetLight(nullptr);
+  PointerStateMachine* machine = Drop().machine;
+  Drop() = DropState{};
+  if (machine != nullptr && machine->State() == PointerStateId::DropTracking) {
+    machine->SetPointerState(PointerStateId::Idle);
+    machine->SetCursorKind(kCursorArrow);
   }
 }
 
@@ -136,11 +145,11 @@ bool DropTrackingRunning() {
 }
 
 Sketch* DropTrackingSketch() {
-  return Tracking() ? g_drop.sketch : nullptr;
+  return Tracking() ? Drop().sketch : nullptr;
 }
 
 GObj* DropHighlight() {
-  return g_drop.lit;
+  return Drop().lit;
 }
 
 void InstallDropTracking(Modules& modules) {

@@ -7,14 +7,17 @@
 
 namespace vel {
 
+class PointerStateMachine;
+
 class Modules;
 
 struct GObj;
 struct Sketch;
 
 // Ends a hover tracker or an earlier drop tracking and enters DropTracking for
-// the sketch; false (nothing changes) in any other pointer state.
-bool BeginDropTracking(Sketch* sketch);
+// the sketch in the machine (that of the view dropped on); false (nothing
+// changes) in any other pointer state.
+bool BeginDropTracking(PointerStateMachine& machine, Sketch* sketch);
 // At a point in sketch units inside the visible rectangle: the old light
 // goes out and, with highlight, the picture under the point is lit. The
 // picture whose image a drop there replaces, or null (also outside the

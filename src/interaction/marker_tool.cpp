@@ -57,8 +57,8 @@ void MarkerHint(Sketch& sketch, int32_t index, GObj* obj) {
   ProgramModules().Service<StatusHintHandler>().Get().ShowHint(sketch, index, obj);
 }
 
-bool InTracker() {
-  const PointerStateId state = ThePointerMachine().State();
+bool InTracker(const PointerStateMachine& machine) {
+  const PointerStateId state = machine.State();
   return state == PointerStateId::TrackerHover || state == PointerStateId::TrackerPressed;
 }
 
@@ -114,9 +114,8 @@ int32_t HintOver(Sketch& sketch, GObj* obj, ScreenPoint point) {
 
 class MarkerTool : public PointerTool {
  public:
-  void Hover(Sketch& sketch, int32_t /*tool*/, int32_t flags, ScreenPoint point,
-             int32_t* cursor) override {
-    PointerStateMachine& machine = ThePointerMachine();
+  void Hover(PointerStateMachine& machine, Sketch& sketch, int32_t /*tool*/, int32_t flags,
+             ScreenPoint point, int32_t* cursor) override {
     GObj* hit = MarkerHitTest(sketch, point);
     int32_t kind = HintOver(sketch, hit, point);
     GObj* target = kind != kMarkerOverNothing ? hit : nullptr;
@@ -128,7 +127,8 @@ class MarkerTool : public PointerTool {
     MarkerHint(sketch, kind, target);
   }
 
-  void Press(Sketch& sketch, int32_t /*tool*/, int32_t flags, ScreenPoint point) override {
+  void Press(PointerStateMachine& machine, Sketch& sketch, int32_t /*tool*/, int32_t flags,
+             ScreenPoint point) override {
     Drop();
     if ((flags & kMarkerCommitFlag) != 0) CommitMarkerInk();
     press_ = point;
@@ -137,7 +137,7 @@ class MarkerTool : public PointerTool {
     GObj* target = sketch.At(target_);
     if (target == nullptr || erasing_) {
       mode_ = Mode::kStroke;
-      Show(sketch, erasing_ ? kMarkerErasing : kMarkerDrawing, nullptr);
+      Show(machine, sketch, erasing_ ? kMarkerErasing : kMarkerDrawing, nullptr);
       return;
     }
     // Every action but free ink ends the ink session first (as one
@@ -149,12 +149,12 @@ class MarkerTool : public PointerTool {
     }
     if (ClassOf(target) == ObjectClass::AngleMarker) {
       CycleAngleMarkCount(sketch, target, flags);
-      Show(sketch, kMarkerOverAngleMarker, target);
+      Show(machine, sketch, kMarkerOverAngleMarker, target);
       mode_ = Mode::kCycled;
       return;
     }
     if (ClassOf(target) == ObjectClass::TickMark) {
-      Show(sketch, kMarkerOverTickMark, target);
+      Show(machine, sketch, kMarkerOverTickMark, target);
       Pend(Mode::kPendingTickMark);
       return;
     }
@@ -162,7 +162,7 @@ class MarkerTool : public PointerTool {
     if (QualifyAnglePress(sketch, &point, target, &kind) &&
         BeginAngleMarkGesture(sketch, false, target, &gesture_, point)) {
       SetActivity(kActivityTracking, true);
-      Show(sketch, kMarkerAngleGesture, target);
+      Show(machine, sketch, kMarkerAngleGesture, target);
       if (kind == kAnglePressVertex) {
         mode_ = Mode::kFollowing;
         return;
@@ -174,15 +174,16 @@ class MarkerTool : public PointerTool {
       return;
     }
     if (TakesTickMarks(target)) {
-      Show(sketch, kMarkerOverPath, target);
+      Show(machine, sketch, kMarkerOverPath, target);
       Pend(Mode::kPendingPath);
       return;
     }
     mode_ = Mode::kStroke;
-    Show(sketch, kMarkerDrawing, nullptr);
+    Show(machine, sketch, kMarkerDrawing, nullptr);
   }
 
-  void Drag(Sketch& sketch, int32_t /*tool*/, int32_t /*flags*/, ScreenPoint point) override {
+  void Drag(PointerStateMachine& machine, Sketch& sketch, int32_t /*tool*/, int32_t /*flags*/,
+            ScreenPoint point) override {
     if (Pending()) {
       if (!BeyondDragThreshold(press_, point) && !TimeReached(holdDeadline_)) return;
       switch (mode_) {
@@ -206,14 +207,14 @@ class MarkerTool : public PointerTool {
       return;
     }
     if (mode_ == Mode::kFollowing && gesture_ != nullptr) {
-      StepAngleMarkGesture(sketch, point, gesture_);
+      StepAngleMarkGesture(machine, sketch, point, gesture_);
     } else if (mode_ == Mode::kMovingTickMark) {
       TickMark::DragAlongPath(sketch, kTickDragMove, sketch.At(target_), point);
     }
   }
 
-  void Release(Sketch* sketch, int32_t /*tool*/, int32_t /*flags*/, ScreenPoint /*point*/,
-               bool completed) override {
+  void Release(PointerStateMachine& /*machine*/, Sketch* sketch, int32_t /*tool*/,
+               int32_t /*flags*/, ScreenPoint /*point*/, bool completed) override {
     if (Pending() && mode_ == Mode::kPendingPath && completed && TimeReached(holdDeadline_)) {
       // Held past the deadline without moving: a free stroke (a dot).
       SetActivity(kActivityTracking, MarkerSessionOpen());
@@ -257,13 +258,13 @@ class MarkerTool : public PointerTool {
     Drop();
   }
 
-  void Deactivate(int32_t /*tool*/) override {
+  void Deactivate(PointerStateMachine& machine, int32_t /*tool*/) override {
     Drop();
     // Ink is never thrown away: leaving the tool keeps it as a picture.
     CommitMarkerInk();
     target_ = kNoObject;
-    if (InTracker() && ThePointerMachine().Settings().tool == kToolMarker) {
-      ThePointerMachine().SetPointerState(PointerStateId::Idle);
+    if (InTracker(machine) && machine.Settings().tool == kToolMarker) {
+      machine.SetPointerState(PointerStateId::Idle);
     }
   }
 
@@ -314,8 +315,8 @@ class MarkerTool : public PointerTool {
     TimeAddMilliseconds(&holdDeadline_, kHoldToDragMs);
   }
 
-  static void Show(Sketch& sketch, int32_t kind, GObj* target) {
-    ThePointerMachine().SetCursorKind(kind);
+  static void Show(PointerStateMachine& machine, Sketch& sketch, int32_t kind, GObj* target) {
+    machine.SetCursorKind(kind);
     MarkerHint(sketch, kind, target);
   }
 

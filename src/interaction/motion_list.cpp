@@ -80,8 +80,7 @@ void ReleaseButton(Sketch& sketch, RunningMotion* record) {
   GObj* button = record->button;
   record->button = nullptr;
   if (button == nullptr) return;
-  const MotionButtonHooks& hooks = ProgramModules().Hooks<MotionButtonHooks>().Get();
-  if (hooks.release != nullptr) hooks.release(sketch, button);
+  ProgramModules().Service<MotionButtonLink>().Get().Release(sketch, button);
 }
 
 bool Live(const RunningMotion* r) {
@@ -284,10 +283,7 @@ Status StartMotion(Sketch& sketch, GObj* button, RunningMotion* record, bool* is
   record->fresh = 1;
   record->dead = 0;
   record->button = button;
-  if (button != nullptr) {
-    const MotionButtonHooks& hooks = ProgramModules().Hooks<MotionButtonHooks>().Get();
-    if (hooks.acquire != nullptr) hooks.acquire(sketch, button);
-  }
+  if (button != nullptr) ProgramModules().Service<MotionButtonLink>().Get().Acquire(sketch, button);
   const MotionTypeRow& row = MotionTypeTable(record->type);
   const Status code = row.start != nullptr ? row.start(sketch, record) : kStatusOk;
   if (code != kStatusOk) {

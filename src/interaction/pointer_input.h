@@ -1,14 +1,16 @@
 #pragma once
 // Where the view sends its input: pointer events to the pointer state
-// machine, keys typed on the sketch to the keyboard module, pen strokes to
-// the marker ink. Each is a service of its own with one implementation;
-// until a module installs itself the input reaches nothing.
+// machine of the view's workspace, keys typed on the sketch to the keyboard
+// module, pen strokes to the marker ink. The keys and the ink are services
+// of their own with one implementation; until a module installs itself the
+// input reaches nothing.
 #include <cstdint>
 
 #include "engine/base/geometry_types.h"
 
 namespace vel {
 
+struct MarkedObject;
 struct Sketch;
 
 // Pointer flags as the pointer state machine reads them.
@@ -27,6 +29,16 @@ class PointerInput {
   virtual void OnPointerDoubleClick(Sketch* /*sketch*/, int32_t /*flags*/, ScreenPoint /*point*/) {}
   // The cursor kind (0..36) the interaction code chose.
   virtual int32_t CursorKind() { return 0; }
+  // Every object a drag from the press now armed would recompute, parents
+  // first, for the view to prepare before the pointer moves; null when
+  // none. The caller frees the list.
+  virtual MarkedObject* PlanPressedDrag(Sketch& /*sketch*/) { return nullptr; }
+  // The same for the drag a plain press where the pointer rests would arm,
+  // so that the view can make its still bands while the pointer rests;
+  // null when none. The caller frees the list.
+  virtual MarkedObject* PlanHoverDrag(Sketch& /*sketch*/) { return nullptr; }
+  // Whether a press on an object is armed and the pointer has not moved yet.
+  virtual bool ObjectPressArmed() const { return false; }
 };
 
 // Sketch key codes of HandleSketchKey.

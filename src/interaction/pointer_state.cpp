@@ -56,12 +56,18 @@ T& Handler() {
   return ProgramModules().Service<T>().Get();
 }
 
-// The rubber band is drawn over the objects by a paint overlay of its own.
-PaintOverlay g_marqueeOverlay;
+// The rubber band is drawn over the objects by a paint overlay of its own,
+// which reads the band of the machine that pushed it.
+struct MarqueeOverlay : PaintOverlay {
+  const PointerStateMachine* machine = nullptr;
+};
+MarqueeOverlay g_marqueeOverlay;
 
-void DrawMarqueeOverlay(PaintOverlay* /*overlay*/, const ShortRect& rect, DrawContext* dc) {
-  const ShortRect& marquee = ThePointerMachine().Marquee();
-  if (dc == nullptr || ShortRect::Overlaps(marquee, rect) == 0) return;
+void DrawMarqueeOverlay(PaintOverlay* overlay, const ShortRect& rect, DrawContext* dc) {
+  const auto* marqueeOverlay = static_cast<const MarqueeOverlay*>(overlay);
+  if (dc == nullptr || marqueeOverlay->machine == nullptr) return;
+  const ShortRect& marquee = marqueeOverlay->machine->Marquee();
+  if (ShortRect::Overlaps(marquee, rect) == 0) return;
   Handler<MarqueeDrawing>().DrawMarquee(marquee, dc);
 }
 
@@ -94,67 +100,67 @@ GObj* ObjectIn(const Sketch* sketch, ObjRef ref) {
   return sketch != nullptr ? sketch->At(ref) : nullptr;
 }
 
-// The machine's answers to the engine and the shell.
+// The machine's answers to the engine and the shell, the drag's frames and
+// the cancel of a sketch that goes: each for the machine it was installed
+// with.
 class MachineServices : public PointerServices {
  public:
-  PointerStateId PointerState() override { return ThePointerMachine().State(); }
+  PointerStateMachine* machine = nullptr;
+  PointerStateId PointerState() override { return machine->State(); }
   void CancelPointerInteraction(Sketch* sketch) override {
-    ThePointerMachine().CancelPointerInteraction(sketch);
+    machine->CancelPointerInteraction(sketch);
   }
-  void EndTrackingSession() override { ThePointerMachine().EndTrackingSession(); }
-  int32_t CurrentTool() override { return ThePointerMachine().Settings().tool; }
+  void EndTrackingSession() override { machine->EndTrackingSession(); }
+  int32_t CurrentTool() override { return machine->Settings().tool; }
 };
 
 // A running drag moves one step per frame of the sketch.
 class DragFrames : public FrameTickSubscriber {
  public:
+  PointerStateMachine* machine = nullptr;
   int32_t OnFrameTick(Sketch* sketch) override {
-    return sketch != nullptr ? ThePointerMachine().StepDrag(*sketch) : 0;
+    return sketch != nullptr ? machine->StepDrag(*sketch) : 0;
   }
 };
 
 // A sketch that goes away takes the pointer's gesture with it.
 class SketchGoneCancels : public SketchNoticeSubscriber {
  public:
+  PointerStateMachine* machine = nullptr;
   void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
-    if (notice == SketchNotice::kDestroying) ThePointerMachine().CancelPointerInteraction(sketch);
+    if (notice == SketchNotice::kDestroying) machine->CancelPointerInteraction(sketch);
   }
 };
 
-// The view's pointer input goes to the machine of the workspace in force.
-class MachineInput : public PointerInput {
- public:
-  void OnPointerMove(Sketch* sketch, int32_t flags, ScreenPoint point) override {
-    ThePointerMachine().OnPointerMove(sketch, flags, point);
-  }
-  void OnPointerDown(Sketch* sketch, int32_t flags, ScreenPoint point) override {
-    ThePointerMachine().OnPointerDown(sketch, flags, point);
-  }
-  void OnPointerUp(Sketch* sketch, int32_t flags, ScreenPoint point) override {
-    ThePointerMachine().OnPointerUp(sketch, flags, point);
-  }
-  void OnPointerDoubleClick(Sketch* sketch, int32_t flags, ScreenPoint point) override {
-    ThePointerMachine().OnPointerDoubleClick(sketch, flags, point);
-  }
-  int32_t CursorKind() override { return ThePointerMachine().CursorKind(); }
+// What the modules hold of a machine; a part of the machine's workspace,
+// so that it goes with the machine.
+struct MachineSeams {
+  MachineServices services;
+  DragFrames dragFrames;
+  SketchGoneCancels sketchGone;
 };
-
-MachineServices g_services;
-MachineInput g_input;
-DragFrames g_dragFrames;
-SketchGoneCancels g_pointerSketchGone;
 
 }  // namespace
 
-PointerStateMachine& ThePointerMachine() {
-  return CurrentWorkspace().Part<PointerStateMachine>();
+PointerStateMachine& PointerMachineOf(Workspace& workspace) {
+  return workspace.Part<PointerStateMachine>();
 }
 
-void InstallPointerStateMachine(Modules& modules) {
-  modules.Service<PointerServices>().Install(&g_services);
-  modules.Subscribers<FrameTickSubscriber>().Add(&g_dragFrames);
-  modules.Subscribers<SketchNoticeSubscriber>().Add(&g_pointerSketchGone);
-  modules.Service<PointerInput>().Install(&g_input);
+void InstallPointerStateMachine(Modules& modules, Workspace& workspace) {
+  PointerStateMachine& machine = PointerMachineOf(workspace);
+  MachineSeams& seams = workspace.Part<MachineSeams>();
+  seams.services.machine = &machine;
+  seams.dragFrames.machine = &machine;
+  seams.sketchGone.machine = &machine;
+  modules.Service<PointerServices>().Install(&seams.services);
+  modules.Subscribers<FrameTickSubscriber>().Add(&seams.dragFrames);
+  modules.Subscribers<SketchNoticeSubscriber>().Add(&seams.sketchGone);
+}
+
+PointerStateMachine::~PointerStateMachine() {
+  if (g_marqueeOverlay.machine != this) return;
+  RemovePaintOverlay(&g_marqueeOverlay);
+  g_marqueeOverlay.machine = nullptr;
 }
 
 void PointerStateMachine::Reset(Sketch* sketch) {
@@ -265,7 +271,7 @@ void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, Scr
       if (state_ == PointerStateId::Idle) ArrowPress(sketch, flags);
       break;
     case kToolPressConstruction:
-      PointerTools().For(settings_.tool).Press(sketch, settings_.tool, flags, point);
+      PointerTools().For(settings_.tool).Press(*this, sketch, settings_.tool, flags, point);
       break;
     case kToolPressInformation: {
       GObj* hit = HitTestSketch(&sketch, Screen(point), nullptr, false, nullptr, nullptr);
@@ -276,7 +282,7 @@ void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, Scr
     case kToolPressText:
       // A press on a label drags it, with the text tool as with the arrow.
       if (state_ == PointerStateId::Idle && TextToolLabelPress(sketch)) break;
-      PointerTools().For(settings_.tool).Press(sketch, settings_.tool, flags, point);
+      PointerTools().For(settings_.tool).Press(*this, sketch, settings_.tool, flags, point);
       break;
     case kToolPressHoverFirst:
       OnPointerHover(sketch, flags);
@@ -344,14 +350,14 @@ void PointerStateMachine::EndTrackingSession() {
 
 void PointerStateMachine::TrackerPress(Sketch& sketch, int32_t flags, ScreenPoint point) {
   state_ = PointerStateId::TrackerPressed;
-  PointerTools().For(trackerTool_).Press(sketch, trackerTool_, flags, point);
+  PointerTools().For(trackerTool_).Press(*this, sketch, trackerTool_, flags, point);
   current_ = kNoPointerPoint;
 }
 
 void PointerStateMachine::EndTracker(Sketch* sketch, int32_t flags, ScreenPoint point,
                                      bool completed) {
   state_ = PointerStateId::Idle;
-  PointerTools().For(trackerTool_).Release(sketch, trackerTool_, flags, point, completed);
+  PointerTools().For(trackerTool_).Release(*this, sketch, trackerTool_, flags, point, completed);
   state_ = PointerStateId::Idle;  // whatever the tool's release set
 }
 
@@ -474,6 +480,7 @@ void PointerStateMachine::StartMarquee(Sketch& sketch, int32_t flags) {
   savedSelection_ = SaveSelection(sketch);
   state_ = PointerStateId::Marquee;
   g_marqueeOverlay.callback = &DrawMarqueeOverlay;
+  g_marqueeOverlay.machine = this;
   g_marqueeOverlay.sketch = &sketch;
   PushPaintOverlay(&g_marqueeOverlay);
 }
@@ -505,10 +512,10 @@ void PointerStateMachine::OnPointerDrag(Sketch& sketch, int32_t flags) {
       Handler<ScrollHandler>().ScrollBy(sketch, press_.x - current_.x, press_.y - current_.y);
       break;
     case PointerStateId::Constructing:
-      PointerTools().For(settings_.tool).Drag(sketch, settings_.tool, flags, current_);
+      PointerTools().For(settings_.tool).Drag(*this, sketch, settings_.tool, flags, current_);
       break;
     case PointerStateId::TrackerPressed:
-      PointerTools().For(trackerTool_).Drag(sketch, trackerTool_, flags, current_);
+      PointerTools().For(trackerTool_).Drag(*this, sketch, trackerTool_, flags, current_);
       break;
     case PointerStateId::Marquee:
       UpdateMarquee(sketch);
@@ -713,10 +720,14 @@ void PointerStateMachine::OnPointerHover(Sketch& sketch, int32_t flags) {
     Handler<InformationToolHandler>().Hover(sketch, hit, current_, &cursorKind_);
   } else if (ToolPressBehaviour(settings_.tool) == kToolPressConstruction ||
              settings_.tool == kToolCustomButton) {
-    PointerTools().For(settings_.tool).Hover(sketch, settings_.tool, flags, current_, &cursorKind_);
+    PointerTools()
+        .For(settings_.tool)
+        .Hover(*this, sketch, settings_.tool, flags, current_, &cursorKind_);
   } else if (settings_.tool == kToolMarker) {
     trackerTool_ = settings_.tool;
-    PointerTools().For(trackerTool_).Hover(sketch, trackerTool_, flags, current_, &cursorKind_);
+    PointerTools()
+        .For(trackerTool_)
+        .Hover(*this, sketch, trackerTool_, flags, current_, &cursorKind_);
   }
   if (hint >= 0) PointerHint(sketch, hint, about);
 }
@@ -772,7 +783,9 @@ void PointerStateMachine::OnPointerRelease(Sketch* sketch, int32_t flags, Screen
       // The polygon tools finish by a click on their first vertex or a
       // double click, not by a release.
       if (settings_.tool < kToolPolygonEdges || settings_.tool > kToolPolygon) {
-        PointerTools().For(settings_.tool).Release(sketch, settings_.tool, flags, point, completed);
+        PointerTools()
+            .For(settings_.tool)
+            .Release(*this, sketch, settings_.tool, flags, point, completed);
       } else {
         state_ = PointerStateId::Constructing;
       }
@@ -837,7 +850,7 @@ void PointerStateMachine::CancelPointerInteraction(Sketch* sketch) {
       StopActivity(kActivityConstruction);
       // Without a stopper (tests of the machine alone) the tool ends it.
       if (state_ == PointerStateId::Constructing) {
-        PointerTools().For(settings_.tool).Deactivate(settings_.tool);
+        PointerTools().For(settings_.tool).Deactivate(*this, settings_.tool);
       }
       state_ = PointerStateId::Idle;
       break;
@@ -859,7 +872,7 @@ void PointerStateMachine::OnPointerDoubleClick(Sketch* sketchOrNone, int32_t fla
   const int32_t tool = settings_.tool;
   if (&sketch == pressSketch_ && tool == pressTool_) {
     if (ToolPressBehaviour(tool) == kToolPressText) {
-      PointerTools().For(tool).DoubleClick(sketch, tool, flags, point);
+      PointerTools().For(tool).DoubleClick(*this, sketch, tool, flags, point);
       ResetPressContext();
       return;
     }
@@ -887,7 +900,7 @@ void PointerStateMachine::OnPointerDoubleClick(Sketch* sketchOrNone, int32_t fla
       // close their figure); otherwise it is one more press.
       if (ToolPressBehaviour(tool) == kToolPressConstruction) constructionFinish_ = true;
       if (!(state_ == PointerStateId::Constructing &&
-            PointerTools().For(tool).DoubleClick(sketch, tool, flags, point))) {
+            PointerTools().For(tool).DoubleClick(*this, sketch, tool, flags, point))) {
         buttonDown_ = false;  // the repeated press is a fresh press
         OnPointerDown(&sketch, (flags & ~(kPointerRepress | 0x8)) | kPointerRepress, point);
       }

@@ -26,6 +26,7 @@
 namespace vel {
 
 class Modules;
+class Workspace;
 struct MarkedObject;
 struct Sketch;
 
@@ -54,10 +55,20 @@ struct PointerSettings {
   int32_t arrowMode = 0;  // the arrow's drag mode: translate, rotate, dilate
   bool doubleClickDeselects = false;
   bool liveMarquee = false;  // re-run the rubber-band selection on every move
+  // The custom tool being applied while tool 16 is current (an opaque
+  // reference the custom-tool code gives), else null.
+  const void* customTool = nullptr;
+  bool markerMode = false;  // set while the marker tool is current
 };
 
 class PointerStateMachine : public PointerInput {
  public:
+  PointerStateMachine() = default;
+  // A machine that goes takes its rubber band off the screen.
+  ~PointerStateMachine() override;
+  PointerStateMachine(const PointerStateMachine&) = default;
+  PointerStateMachine& operator=(const PointerStateMachine&) = default;
+
   void OnPointerMove(Sketch* sketch, int32_t flags, ScreenPoint point) override;
   void OnPointerDown(Sketch* sketch, int32_t flags, ScreenPoint point) override;
   void OnPointerUp(Sketch* sketch, int32_t flags, ScreenPoint point) override;
@@ -79,15 +90,16 @@ class PointerStateMachine : public PointerInput {
   // parents first, planned ahead so that a view can make its still bands
   // before the pointer moves; null when no object press is armed or the
   // drag cannot be planned. The caller frees the list.
-  MarkedObject* PlanPressedDrag(Sketch& sketch);
+  MarkedObject* PlanPressedDrag(Sketch& sketch) override;
   // The same for the drag that a plain press where the pointer rests would
   // arm with the arrow tool (the object under it, or the selection when it
   // is selected), so that a view can make its still bands while the
   // pointer rests; null when such a press would arm no object drag.
   // Changes nothing the user sees. The caller frees the list.
-  MarkedObject* PlanHoverDrag(Sketch& sketch);
+  MarkedObject* PlanHoverDrag(Sketch& sketch) override;
 
   PointerStateId State() const { return state_; }
+  bool ObjectPressArmed() const override { return state_ == PointerStateId::ObjectPressed; }
   // Enters a state a module's gesture runs in (a construction tool enters
   // Constructing after its press).
   void SetPointerState(PointerStateId state) { state_ = state; }
@@ -101,6 +113,7 @@ class PointerStateMachine : public PointerInput {
   const ShortRect& Marquee() const { return marquee_; }
   bool ConstructionFinish() const { return constructionFinish_; }
   PointerSettings& Settings() { return settings_; }
+  const PointerSettings& Settings() const { return settings_; }
   // Back to the state the program starts with (settings kept); what runs
   // in the sketch (or none) is cancelled.
   void Reset(Sketch* sketch);
@@ -175,12 +188,13 @@ class PointerStateMachine : public PointerInput {
   PointerSettings settings_;
 };
 
-// The machine of the workspace in force (engine/sketch/workspace.h).
-PointerStateMachine& ThePointerMachine();
-// Installs the machine as the view's pointer input and the engine's
-// pointer services, and subscribes its drag to the frame tick and its
-// cancel to sketches going away.
-void InstallPointerStateMachine(Modules& modules);
+// The machine of a workspace (engine/sketch/workspace.h): the views of the
+// workspace hand it their pointer input, and it hands itself to the tools.
+PointerStateMachine& PointerMachineOf(Workspace& workspace);
+// Installs the workspace's machine as the engine's pointer services, and
+// subscribes its drag to the frame tick and its cancel to sketches going
+// away.
+void InstallPointerStateMachine(Modules& modules, Workspace& workspace);
 // A host that takes the program in may switch the sketch context menu off
 // for the whole run.
 void SetSketchContextMenuEnabled(bool enabled);

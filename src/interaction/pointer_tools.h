@@ -11,6 +11,7 @@
 namespace vel {
 
 class Modules;
+class PointerStateMachine;
 struct Sketch;
 
 inline constexpr int32_t kFirstToolId = 1;
@@ -36,36 +37,40 @@ enum ToolId : int32_t {
   kToolMarker = 17,
 };
 
+// Each call carries the pointer machine of the workspace the gesture runs
+// in, for the tool to set its state and cursor.
 class PointerTool {
  public:
   virtual ~PointerTool() = default;
   // A press with the tool (for the text tool also its second click, see
   // DoubleClick).
-  virtual void Press(Sketch& /*sketch*/, int32_t /*tool*/, int32_t /*flags*/,
-                     ScreenPoint /*point*/) {}
+  virtual void Press(PointerStateMachine& /*machine*/, Sketch& /*sketch*/, int32_t /*tool*/,
+                     int32_t /*flags*/, ScreenPoint /*point*/) {}
   // Movement while the tool's gesture runs (PointerStateId::Constructing).
-  virtual void Drag(Sketch& /*sketch*/, int32_t /*tool*/, int32_t /*flags*/,
-                    ScreenPoint /*point*/) {}
+  virtual void Drag(PointerStateMachine& /*machine*/, Sketch& /*sketch*/, int32_t /*tool*/,
+                    int32_t /*flags*/, ScreenPoint /*point*/) {}
   // The end of the gesture; completed is false for a cancel. A gesture
   // cancelled without a sketch (its view went) ends without one.
-  virtual void Release(Sketch* /*sketch*/, int32_t /*tool*/, int32_t /*flags*/,
-                       ScreenPoint /*point*/, bool /*completed*/) {}
+  virtual void Release(PointerStateMachine& /*machine*/, Sketch* /*sketch*/, int32_t /*tool*/,
+                       int32_t /*flags*/, ScreenPoint /*point*/, bool /*completed*/) {}
   // Movement with the button up; the tool may set the cursor kind.
-  virtual void Hover(Sketch& /*sketch*/, int32_t /*tool*/, int32_t /*flags*/, ScreenPoint /*point*/,
-                     int32_t* /*cursor*/) {}
+  virtual void Hover(PointerStateMachine& /*machine*/, Sketch& /*sketch*/, int32_t /*tool*/,
+                     int32_t /*flags*/, ScreenPoint /*point*/, int32_t* /*cursor*/) {}
   // A double click with the tool; true when the tool took it (otherwise
   // it is a fresh press).
-  virtual bool DoubleClick(Sketch& /*sketch*/, int32_t /*tool*/, int32_t /*flags*/,
-                           ScreenPoint /*point*/) {
+  virtual bool DoubleClick(PointerStateMachine& /*machine*/, Sketch& /*sketch*/, int32_t /*tool*/,
+                           int32_t /*flags*/, ScreenPoint /*point*/) {
     return false;
   }
   // The tool became current, or the active sketch changed while it is:
   // 0 when it can be used with the sketch, else an error code (the toolbox
   // then falls back to its default tool).
-  virtual int32_t Activate(Sketch& /*sketch*/, int32_t /*tool*/) { return 0; }
+  virtual int32_t Activate(PointerStateMachine& /*machine*/, Sketch& /*sketch*/, int32_t /*tool*/) {
+    return 0;
+  }
   // Another tool becomes current, or what the tool has in progress is
   // stopped from outside (Escape, a command): end it, abandoning it.
-  virtual void Deactivate(int32_t /*tool*/) {}
+  virtual void Deactivate(PointerStateMachine& /*machine*/, int32_t /*tool*/) {}
 };
 
 class PointerToolRegistry {

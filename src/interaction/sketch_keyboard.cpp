@@ -56,10 +56,10 @@ GObj* SoleSelectedButton(const Sketch& sketch) {
   return AsButton(first) != nullptr ? first : nullptr;
 }
 
-bool KeyAction(Sketch& sketch, bool shift, int32_t code) {
+bool KeyAction(PointerStateMachine& machine, Sketch& sketch, bool shift, int32_t code) {
   KeyboardHost& host = KeyboardHostSvc();
   if (code == kKeyEscape) {
-    EscapeCommand(&sketch);
+    EscapeCommand(machine, &sketch);
     return true;
   }
   if (host.EditorOpen()) {
@@ -72,16 +72,16 @@ bool KeyAction(Sketch& sketch, bool shift, int32_t code) {
     case kKeyUp:
     case kKeyDown:
       if (NudgeRunning()) return true;  // the running nudge reads the held keys
-      if (!ReadyForKeyCommand(&sketch)) return false;
+      if (!ReadyForKeyCommand(machine, &sketch)) return false;
       if (shift) {
         // Left and right stay in the pop-out group; right and down go on.
-        return CycleTool(code == kKeyLeft || code == kKeyRight,
+        return CycleTool(machine, code == kKeyLeft || code == kKeyRight,
                          code == kKeyRight || code == kKeyDown);
       }
       return NudgeSelectionByKeys(sketch, code);
     case kKeyBackspace:
     case kKeyDelete:
-      if (!ReadyForKeyCommand(&sketch)) return false;
+      if (!ReadyForKeyCommand(machine, &sketch)) return false;
       if (!host.CanRunCommandRow(kDeleteCommandRecord) &&
           !host.CanRunCommandRow(kClearCommandRecord)) {
         return false;
@@ -90,7 +90,7 @@ bool KeyAction(Sketch& sketch, bool shift, int32_t code) {
       return true;
     case kKeyEnter:
       if (shift) {
-        if (!ReadyForKeyCommand(&sketch)) return false;
+        if (!ReadyForKeyCommand(machine, &sketch)) return false;
         StackSelectedTexts(sketch);
         return true;
       }
@@ -120,11 +120,15 @@ bool KeyAction(Sketch& sketch, bool shift, int32_t code) {
   }
 }
 
+// The keys act with the machine of the workspace they were installed for.
 class SketchKeys : public SketchKeyInput {
  public:
-  void OnSketchChar(Sketch* sketch, char16_t ch) override { vel::OnSketchChar(sketch, ch); }
+  PointerStateMachine* machine = nullptr;
+  void OnSketchChar(Sketch* sketch, char16_t ch) override {
+    vel::OnSketchChar(*machine, sketch, ch);
+  }
   bool HandleSketchKey(Sketch* sketch, bool shift, int32_t code) override {
-    return vel::HandleSketchKey(sketch, shift, code);
+    return vel::HandleSketchKey(*machine, sketch, shift, code);
   }
 };
 SketchKeys g_keys;
@@ -159,26 +163,25 @@ bool MapGreekShortcutChar(char16_t* ch) {
   return false;
 }
 
-bool OnSketchChar(Sketch* sketch, char16_t ch) {
+bool OnSketchChar(PointerStateMachine& machine, Sketch* sketch, char16_t ch) {
   if (sketch == nullptr) return false;
   SettleAnimations();
   const bool handled = CharAction(*sketch, ch);
-  if (handled) ThePointerMachine().ForgetPointerPosition();
+  if (handled) machine.ForgetPointerPosition();
   return handled;
 }
 
-bool HandleSketchKey(Sketch* sketch, bool shift, int32_t code) {
+bool HandleSketchKey(PointerStateMachine& machine, Sketch* sketch, bool shift, int32_t code) {
   if (sketch == nullptr) return false;
   SettleAnimations();
   if (NudgeRunning() && (code < kKeyLeft || code > kKeyDown)) EndNudge();
-  const bool handled = KeyAction(*sketch, shift, code);
-  ThePointerMachine().ForgetPointerPosition();
+  const bool handled = KeyAction(machine, *sketch, shift, code);
+  machine.ForgetPointerPosition();
   return handled;
 }
 
-bool ReadyForKeyCommand(Sketch* sketch) {
+bool ReadyForKeyCommand(PointerStateMachine& machine, Sketch* sketch) {
   if (sketch == nullptr) return false;
-  PointerStateMachine& machine = ThePointerMachine();
   switch (machine.State()) {
     case PointerStateId::Idle:
       break;
@@ -200,7 +203,7 @@ bool ReadyForKeyCommand(Sketch* sketch) {
   return true;
 }
 
-void EscapeCommand(Sketch* sketch) {
+void EscapeCommand(PointerStateMachine& machine, Sketch* sketch) {
   if (sketch == nullptr) return;
   if (ActivityRunning(kActivityTextEdit)) {
     StopActivity(kActivityTextEdit);
@@ -210,12 +213,11 @@ void EscapeCommand(Sketch* sketch) {
     StopActivity(kActivityPopups);
     return;
   }
-  PointerStateMachine& machine = ThePointerMachine();
-  if (MarkerModeOn() && ActivityRunning(kActivityTracking)) {
+  if (MarkerModeOn(machine) && ActivityRunning(kActivityTracking)) {
     // Ending the tracking commits the stroke; the default tool leaves the
     // marker.
     StopActivity(kActivityTracking);
-    SelectDefaultTool();
+    SelectDefaultTool(machine);
     return;
   }
   if (NudgeRunning()) EndNudge();
@@ -235,10 +237,10 @@ void EscapeCommand(Sketch* sketch) {
     default:
       return;
   }
-  const int32_t tool = CurrentTool();
-  const void* customTool = CurrentCustomTool();
-  SelectDefaultTool();
-  if (CurrentTool() != tool || CurrentCustomTool() != customTool) return;
+  const int32_t tool = CurrentTool(machine);
+  const void* customTool = CurrentCustomTool(machine);
+  SelectDefaultTool(machine);
+  if (CurrentTool(machine) != tool || CurrentCustomTool(machine) != customTool) return;
   if (machine.State() == PointerStateId::Constructing) machine.CancelPointerInteraction(sketch);
   if (sketch->selectionHead != kNoObject) {
     ClearSelection(*sketch);
@@ -260,7 +262,8 @@ void OnKeyboardTimer() {
   }
 }
 
-void InstallSketchKeys(Modules& modules) {
+void InstallSketchKeys(Modules& modules, Workspace& workspace) {
+  g_keys.machine = &PointerMachineOf(workspace);
   modules.Service<SketchKeyInput>().Install(&g_keys);
   modules.Subscribers<SketchNoticeSubscriber>().Add(&g_keyboardSketchGone);
 }

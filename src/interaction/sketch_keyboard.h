@@ -8,6 +8,9 @@
 
 namespace vel {
 
+class PointerStateMachine;
+class Workspace;
+
 struct Sketch;
 
 class Modules;
@@ -39,11 +42,12 @@ enum SketchKeyCode : int32_t {
 inline constexpr int32_t kDeleteCommandRecord = 32;
 inline constexpr int32_t kClearCommandRecord = 114;
 
-bool OnSketchChar(Sketch* sketch, char16_t ch);
-bool HandleSketchKey(Sketch* sketch, bool shift, int32_t code);
+// Each key acts with the pointer machine of the workspace the view is in.
+bool OnSketchChar(PointerStateMachine& machine, Sketch* sketch, char16_t ch);
+bool HandleSketchKey(PointerStateMachine& machine, Sketch* sketch, bool shift, int32_t code);
 // Whether keyboard commands may act now; ends a hover tracker and cancels a
 // construction in progress on the way.
-bool ReadyForKeyCommand(Sketch* sketch);
+bool ReadyForKeyCommand(PointerStateMachine& machine, Sketch* sketch);
 // Symbol shortcuts of the editor's symbol mode (p, P: π; t, T: θ).
 bool MapGreekShortcutChar(char16_t* ch);
 // The Esc key, stopping at the first of: close the text editor, close the
@@ -52,14 +56,15 @@ bool MapGreekShortcutChar(char16_t* ch);
 // ends Esc there), select the default tool; then in the sketch: clear the
 // selection, else stop button sounds, else stop the motions, else erase
 // the traces.
-void EscapeCommand(Sketch* sketch);
+void EscapeCommand(PointerStateMachine& machine, Sketch* sketch);
 
 // The keyboard's timer fired (the host's timer calls this).
 void OnKeyboardTimer();
 
-// Installs the keyboard as the sketch's key input; the uninstall ends its
-// nudges and stacking (tests).
-void InstallSketchKeys(Modules& modules);
+// Installs the keyboard as the sketch's key input, acting with the
+// workspace's pointer machine; the uninstall ends its nudges and stacking
+// (tests).
+void InstallSketchKeys(Modules& modules, Workspace& workspace);
 void UninstallSketchKeys();
 
 }  // namespace vel

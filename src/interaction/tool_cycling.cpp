@@ -23,7 +23,7 @@ int32_t Wrap(int32_t at, int32_t count, bool forward) {
 
 }  // namespace
 
-bool CycleTool(bool inGroup, bool forward) {
+bool CycleTool(PointerStateMachine& machine, bool inGroup, bool forward) {
   const int32_t items = ToolboxItemCount();
   if (items <= 0) return false;
   int32_t item = 0;
@@ -40,7 +40,7 @@ bool CycleTool(bool inGroup, bool forward) {
     for (int32_t tries = 1; tries < children; ++tries) {
       at = Wrap(at, children, forward);
       if (Selectable(item, at)) {
-        SelectToolboxTool(item, at, false);
+        SelectToolboxTool(machine, item, at, false);
         return true;
       }
     }
@@ -52,7 +52,7 @@ bool CycleTool(bool inGroup, bool forward) {
   for (int32_t i = 0; i < tries; ++i) {
     at = Wrap(at, items, forward);
     if (Selectable(at, 0)) {
-      SelectToolboxTool(at, 0, false);
+      SelectToolboxTool(machine, at, 0, false);
       return true;
     }
   }

@@ -3,7 +3,9 @@
 // pop-out group, up/down through the toolbox's items, wrapping around.
 namespace vel {
 
+class PointerStateMachine;
+
 // True when another tool became current.
-bool CycleTool(bool inGroup, bool forward);
+bool CycleTool(PointerStateMachine& machine, bool inGroup, bool forward);
 
 }  // namespace vel

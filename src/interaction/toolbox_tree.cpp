@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/sketch/workspace.h"
 #include "interaction/pointer_tools.h"
 
 namespace vel {
@@ -35,7 +36,15 @@ constexpr ToolboxEntry kBuiltInToolbox[] = {
 
 constexpr int32_t kRoot = 1;
 
-std::unique_ptr<ToolboxTree> g_installed;
+// The toolbox the program's window shows: what one running program works
+// on, so a part of its workspace.
+struct InstalledToolboxPart {
+  std::unique_ptr<ToolboxTree> tree;
+};
+
+std::unique_ptr<ToolboxTree>& Installed() {
+  return CurrentWorkspace().Part<InstalledToolboxPart>().tree;
+}
 
 bool UsableToolId(uint16_t id) {
   return (id >= kToolTranslateArrow && id <= kToolCustomButton) || id == kToolMarker;
@@ -92,7 +101,7 @@ int32_t ValidateGroup(Validation* v, int32_t index, int32_t depth) {
 }
 
 const std::vector<ToolboxEntry>* Entries() {
-  return g_installed ? &g_installed->entries : nullptr;
+  return Installed() ? &Installed()->entries : nullptr;
 }
 
 // The index after the entry's subtree (the toolbox is validated).
@@ -152,16 +161,16 @@ int32_t ValidateToolbox(ToolboxTree* toolbox) {
 }
 
 const ToolboxTree* InstalledToolbox() {
-  return g_installed.get();
+  return Installed().get();
 }
 
 ToolboxTree* MutableInstalledToolbox() {
-  return g_installed.get();
+  return Installed().get();
 }
 
 // Exchanged by InstallToolbox (current_tool.cpp), which owns the policy.
 std::unique_ptr<ToolboxTree>& InstalledToolboxSlot() {
-  return g_installed;
+  return Installed();
 }
 
 int32_t ToolboxItemCount() {

@@ -9,6 +9,8 @@
 
 namespace vel {
 
+class PointerStateMachine;
+
 enum ToolboxEntryKind : uint16_t {
   kToolboxTool = 1,
   kToolboxGroup = 2,
@@ -47,7 +49,7 @@ std::unique_ptr<ToolboxTree> CloneDefaultToolbox();
 // tool becomes 1, the selection is cleared and the default tool selected;
 // on 39 and 300 nothing changes, the toolbox given stays with the caller
 // and previous is null. Null removes the toolbox.
-int32_t InstallToolbox(std::unique_ptr<ToolboxTree>* toolbox,
+int32_t InstallToolbox(PointerStateMachine& machine, std::unique_ptr<ToolboxTree>* toolbox,
                        std::unique_ptr<ToolboxTree>* previous);
 // Validation alone (fills the usable values and current children).
 int32_t ValidateToolbox(ToolboxTree* toolbox);

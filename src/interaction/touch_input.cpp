@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/runtime/touch_contacts.h"
+#include "engine/services/pointer_services.h"
 #include "engine/sketch/activities.h"
 #include "engine/sketch/selection.h"
 #include "interaction/drag_motion.h"
@@ -38,7 +39,7 @@ int16_t ToScreen(double v) {
 
 bool MayGrab() {
   if (g_grabWithoutDrag || AnyActive()) return true;
-  return ThePointerMachine().State() == PointerStateId::DraggingObjects && IsDragActive();
+  return PointerSvc().PointerState() == PointerStateId::DraggingObjects && IsDragActive();
 }
 
 // Frees the contact's motion unless it already ended (its object was

@@ -22,7 +22,7 @@ bool Emphasized(const GObj* obj) {
   return (obj->displayFlags & kDisplayEmphasized) != 0;
 }
 
-bool DescendsFrom(int32_t genus, int32_t ancestor) {
+bool DescendsFrom(int32_t genus, Genus ancestor) {
   return genus < kFirstCompoundGenus && GenusIsA(genus, ancestor) != 0;
 }
 
@@ -46,7 +46,7 @@ int32_t GetFadeLevel() {
 }
 
 bool IsInteriorGenus(int32_t genus) {
-  return DescendsFrom(genus, ToIndex(Genus::Interior));
+  return DescendsFrom(genus, Genus::Interior);
 }
 
 float DisplayAlphaFactor(int32_t genus, uint8_t flags) {
@@ -146,7 +146,7 @@ ObjectDrawScope::ObjectDrawScope(RenderContext* c, const GObj* obj) : context(c)
     stateSaved = true;
     if (IsInteriorGenus(obj->genus)) g->SetCompositingCopy(true);
     g->SetSmoothing(false);
-  } else if (DescendsFrom(obj->genus, ToIndex(Genus::TransformedPicture))) {
+  } else if (DescendsFrom(obj->genus, Genus::TransformedPicture)) {
     savedState = g->Save();
     stateSaved = true;
     g->SetSmoothing(false);

@@ -158,8 +158,8 @@ bool DrawDot(void* data, uint8_t* sample) {
 
 // --- end markers ---
 
-// Kind 0 a square, 2 a swallow-tail arrowhead pointing along the end's
-// direction; kind 1 nothing.
+// A plain end shows a square, a marked end a swallow-tail arrowhead
+// pointing along the end's direction; kEndNone shows nothing.
 void DrawEndMarker(const PointFamilyStyle& style, const PointOfSample& at, int32_t kind,
                    double direction) {
   if (!at.visible || kind == kEndNone) return;

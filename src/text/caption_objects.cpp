@@ -153,7 +153,7 @@ GObj* CreateCaptionAtPoint(Sketch* sketch, int32_t x, int32_t y, int32_t wrapWid
   }
   // Without a sketch there is nowhere to put the caption.
   if (sketch == nullptr) return nullptr;
-  TextNode* text = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* text = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (text == nullptr) return nullptr;
   if (SetParagraphWrap(&text, 1, wrapWidth) == 0) {
     FreeTextNode(text);
@@ -177,7 +177,7 @@ GObj* CreatePeggedText(Sketch& sketch, GObj* point, GObj* captionObj) {
     sketch.heap.Free(&parents);
     return nullptr;
   }
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) {
     FreeTextNode(choice);
     sketch.heap.Free(&parents);
@@ -193,7 +193,7 @@ GObj* CreatePeggedText(Sketch& sketch, GObj* point, GObj* captionObj) {
   GObj* obj = CreateConstrainedObject(sketch, basics, &record, parents, 0, nullptr, true, false,
                                       &status, false);
   if (obj == nullptr) return nullptr;
-  const ScreenPoint at = ChooseNewObjectPosition(sketch, ToIndex(ObjectClass::Caption));
+  const ScreenPoint at = ChooseNewObjectPosition(sketch, ObjectClass::Caption);
   obj->screenRect = ShortRect{at.x, at.y, at.x, at.y};
   if (!RebuildReferenceTable(sketch, obj)) {
     GObj::Destroy(sketch, obj, true, true);

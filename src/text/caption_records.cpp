@@ -32,7 +32,7 @@ int32_t CharsetFor(uint32_t version) {
 TextNode* TextFromPlain(const char* bytes, int32_t count, int32_t charset, int32_t* lossy) {
   char16_t* wide = nullptr;
   const int32_t n = count > 0 ? ConvertToWide(charset, 0, bytes, count, &wide, lossy) : 0;
-  TextNode* paragraph = CreateTextNode(kTextParagraph, nullptr, 0);
+  TextNode* paragraph = CreateTextNode(TextNodeKind::Paragraph, nullptr, 0);
   if (paragraph == nullptr) {
     if (wide != nullptr) FreeMemory(wide);
     return nullptr;
@@ -41,7 +41,7 @@ TextNode* TextFromPlain(const char* bytes, int32_t count, int32_t charset, int32
   bool ok = true;
   for (int32_t i = 0; ok && i <= n; ++i) {
     if (i < n && wide[i] != u'\r' && wide[i] != u'\n') continue;
-    TextNode* row = CreateTextNode(kTextRow, paragraph, 0);
+    TextNode* row = CreateTextNode(TextNodeKind::Row, paragraph, 0);
     ok = row != nullptr && (i == start || NewTextRun(row, wide + start, i - start) != nullptr);
     if (i + 1 < n && wide[i] == u'\r' && wide[i + 1] == u'\n') ++i;
     start = i + 1;
@@ -79,13 +79,13 @@ int32_t FontFromFile(int32_t stored, TemplateParseContext* context) {
 
 void CollectTextFonts(const TextNode* node, std::vector<uint16_t>* fonts) {
   for (const TextNode* n = node; n != nullptr; n = n->next) {
-    if (n->type == kTextStyleNode) {
+    if (n->type == TextNodeKind::Style) {
       const int16_t font = AsStyleNode(n)->style.font;
       if (font != 0 &&
           std::find(fonts->begin(), fonts->end(), static_cast<uint16_t>(font)) == fonts->end()) {
         fonts->push_back(static_cast<uint16_t>(font));
       }
-    } else if (n->type == kTextChoice) {
+    } else if (n->type == TextNodeKind::Choice) {
       const TextChoiceNode* c = AsChoice(n);
       for (int32_t i = 0; i < c->count; ++i) CollectTextFonts(c->entries[i].tree, fonts);
     }
@@ -178,7 +178,7 @@ Status ReadTextBlock(const uint8_t* data, int32_t size, uint32_t version, TextBl
     if (text != nullptr) FreeTextNode(text);
     return r == kTemplateNoMemory ? kStatusOutOfMemory : kStatusUnknownCode;
   }
-  if (text == nullptr) text = CreateTextNode(kTextRow, nullptr, 0);
+  if (text == nullptr) text = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (text == nullptr) return kStatusOutOfMemory;
   out->text = text;
   return (context.lossy != 0 || r == kTemplateTolerated) ? 9 : kStatusOk;

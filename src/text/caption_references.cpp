@@ -82,7 +82,7 @@ void CollectReferenceNodes(TextNode* node, std::vector<TextNode*>* out) {
   for (TextNode* n = node; n != nullptr; n = n->next) {
     // Alternatives are not children: the texts shown inside a reference
     // are never references of this caption.
-    if (n->type == kTextChoice) {
+    if (n->type == TextNodeKind::Choice) {
       if ((n->value & 0xffff) != 0) out->push_back(n);
       continue;
     }
@@ -147,7 +147,7 @@ TextNode* NewReferenceNode(Sketch& sketch, HeapHandle* parents, GObj* target, in
   if (parents == nullptr || target == nullptr) return nullptr;
   const int32_t index = ParentIndexOf(sketch, parents, target->self);
   if (index <= 0 || index > 0xffff) return nullptr;
-  return CreateTextNode(kTextChoice, nullptr, ReferenceKey(index, kind));
+  return CreateTextNode(TextNodeKind::Choice, nullptr, ReferenceKey(index, kind));
 }
 
 TextNode* ReferenceTextFor(Sketch& sketch, GObj* target, int32_t kind) {
@@ -159,7 +159,7 @@ TextNode* ReferenceTextFor(Sketch& sketch, GObj* target, int32_t kind) {
     if (c->refreshing == 0 && CaptionReferenceCount(sketch, target) > 0) {
       RefreshReferences(sketch, target);
     }
-    if (c->text.root == nullptr) return CreateTextNode(kTextRow, nullptr, 0);
+    if (c->text.root == nullptr) return CreateTextNode(TextNodeKind::Row, nullptr, 0);
     // References inside it are resolved: its choices are not ours.
     TextNode* flat = FlattenTextCopy(c->text.root, true, false);
     if (flat == nullptr) return nullptr;
@@ -178,7 +178,7 @@ TextNode* ReferenceTextFor(Sketch& sketch, GObj* target, int32_t kind) {
 }
 
 bool BuildReferenceText(Sketch& sketch, GObj* target, TextNode* choice, int32_t kind) {
-  if (choice == nullptr || choice->type != kTextChoice) return false;
+  if (choice == nullptr || choice->type != TextNodeKind::Choice) return false;
   TextNode* text = ReferenceTextFor(sketch, target, kind);
   if (text == nullptr) return false;
   while (ChoiceCount(choice) > 0) RemoveChoiceAlternative(1, choice);

@@ -84,7 +84,7 @@ bool ParameterValueBoxOfLabel(const GObj* obj, ShortRect* out) {
 // The wrap widths of the tree's paragraphs, in tree order.
 void CollectWrapWidths(TextNode* node, std::vector<TextParagraphNode*>* out) {
   for (; node != nullptr; node = node->next) {
-    if (node->type == kTextParagraph) out->push_back(AsParagraph(node));
+    if (node->type == TextNodeKind::Paragraph) out->push_back(AsParagraph(node));
     CollectWrapWidths(node->firstChild, out);
   }
 }

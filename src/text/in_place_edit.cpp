@@ -87,7 +87,7 @@ void InvalidateBox(Sketch& sketch, const ShortRect& box) {
 TextCustomNode* EditedValueBox(GObj* obj) {
   if (obj == nullptr || !IsValueObject(obj)) return nullptr;
   TextNode* node = ValueObject::LabelPart(obj, kLabelPartEditable);
-  return node != nullptr && node->type == kTextCustom ? AsCustom(node) : nullptr;
+  return node != nullptr && node->type == TextNodeKind::Custom ? AsCustom(node) : nullptr;
 }
 
 // While its value is typed, the box shows nothing of its own (the editor
@@ -397,7 +397,7 @@ int32_t BeginInPlaceTextEdit(Sketch& sketch, GObj* obj, bool newCaption, int32_t
     if (!HasCaptionLayout(obj)) return kInPlaceNoBox;
     Caption* c = AsCaption(obj);
     text = c->text.root != nullptr ? CloneTextNode(c->text.root)
-                                   : CreateTextNode(kTextRow, nullptr, 0);
+                                   : CreateTextNode(TextNodeKind::Row, nullptr, 0);
     if (text == nullptr) return kInPlaceNoBox;
     if (obj->parents != 0 && sketch.heap.CopyBlock(obj->parents, &parents) == 0) {
       FreeTextNode(text);

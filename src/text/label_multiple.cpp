@@ -54,7 +54,7 @@ int32_t ExampleKey(TextNode** out, const void* key, int32_t length, TextNode* pa
   *out = nullptr;
   if (ReadKey(key, length, context->charset) != u"1") return 3;
   auto* keys = static_cast<ExampleKeys*>(context->data);
-  TextNode* row = CreateTextNode(kTextRow, parent, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, parent, 0);
   if (row == nullptr) return 2;
   for (int32_t i = 0; i < kExampleCount; ++i) {
     if (i > 0) {

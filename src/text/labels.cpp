@@ -36,7 +36,7 @@ constexpr int32_t kListStringRoom = 256;
 constexpr int32_t kSplitForms = 6;
 
 // Genus descent for labels: the compound genera descend from nothing.
-bool Descends(int32_t genus, int32_t target) {
+bool Descends(int32_t genus, Genus target) {
   if (genus >= kFirstCompoundGenus) return false;
   return GenusIsA(genus, target) != 0;
 }
@@ -376,14 +376,14 @@ std::u16string NameDecoration(const Sketch& sketch, const GObj* obj) {
     return u"<SO5<%>>";
   if (cls == ToIndex(ObjectClass::Straight)) {
     // The most particular genus first: segments and rays are lines too.
-    if (Descends(genus, ToIndex(Genus::Segment))) return u"<SO2<%>>";
-    if (Descends(genus, ToIndex(Genus::Ray))) return u"<SO3<%>>";
-    if (Descends(genus, ToIndex(Genus::Line))) return u"<SO4<%>>";
+    if (Descends(genus, Genus::Segment)) return u"<SO2<%>>";
+    if (Descends(genus, Genus::Ray)) return u"<SO3<%>>";
+    if (Descends(genus, Genus::Line)) return u"<SO4<%>>";
     return {};
   }
   if (cls == ToIndex(ObjectClass::Circle) || cls == ToIndex(ObjectClass::CircleInterior))
     return u"<H<!100><%>>";
-  if (cls == ToIndex(ObjectClass::Polygon) && Descends(genus, ToIndex(Genus::Triangle)))
+  if (cls == ToIndex(ObjectClass::Polygon) && Descends(genus, Genus::Triangle))
     return u"<H<!102><%>>";
   return {};
 }
@@ -465,10 +465,10 @@ int32_t LabelClassOf(const GObj* obj) {
     return obj->classIndex >= 0 && obj->classIndex < kClassCount ? obj->classIndex
                                                                  : kPlaceholderLabelClass;
   }
-  if (Descends(obj->genus, ToIndex(Genus::Function))) return ToIndex(ObjectClass::Calculation);
+  if (Descends(obj->genus, Genus::Function)) return ToIndex(ObjectClass::Calculation);
   if (obj->genus >= ToIndex(Genus::Parameter) && obj->genus <= ToIndex(Genus::Parameter) + 2)
     return 0;
-  if (Descends(obj->genus, ToIndex(Genus::Parameter))) return 0;
+  if (Descends(obj->genus, Genus::Parameter)) return 0;
   return ToIndex(ObjectClass::Measurement);
 }
 
@@ -576,7 +576,7 @@ int32_t GenerateLabel(Sketch* sketch, GObj* obj, int32_t level, const char16_t* 
     case kLabelDisplay:
     case kLabelKindName:
     case 5:
-      if (!Descends(obj->genus, ToIndex(Genus::Value)) && TakesKindLabelForDisplay(obj) &&
+      if (!Descends(obj->genus, Genus::Value) && TakesKindLabelForDisplay(obj) &&
           BuildKindLabel(sketch, obj, primeMode, &text)) {
         produced = kLabelKindName;
       } else {

@@ -109,7 +109,7 @@ TextNode* BuildPictureLabel(GObj* picture, Sketch* sketch, int32_t kind, TextNod
 }
 
 TextNode* MakeInlinePicture(GObj* picture, Sketch* sketch, TextNode* name) {
-  TextNode* node = IsPicture(picture) ? CreateTextNode(kTextCustom, nullptr, 0) : nullptr;
+  TextNode* node = IsPicture(picture) ? CreateTextNode(TextNodeKind::Custom, nullptr, 0) : nullptr;
   if (node == nullptr) {
     FreeTextNode(name);
     return nullptr;

@@ -131,7 +131,7 @@ TextNode* NewRun(const std::u16string& text, TextNode* parent) {
 }
 
 TextNode* NewEmpty(TextNode* parent) {
-  return CreateTextNode(kTextEmpty, parent, 0);
+  return CreateTextNode(TextNodeKind::Empty, parent, 0);
 }
 
 void Adopt(TextNode* node, TextNode* parent) {
@@ -370,7 +370,7 @@ TextNode* BuildObjectName(Sketch& sketch, GObj* obj, TextNode* parent, int32_t f
 
 TextNode* BuildTextList(TextItemBuilder item, void* data, int32_t count, int32_t limit,
                         bool useAnd) {
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) return nullptr;
   const int32_t shown = limit > 0 ? std::min(count, limit) : count;
   for (int32_t i = 0; i < shown; ++i) {
@@ -540,7 +540,7 @@ TextNode* BuildObjectListText(Sketch& sketch, GObj* obj, int32_t kind, TextItemB
 
 int32_t BuildParameterNameText(const Sketch* sketch, const char16_t* prefix, const char16_t* name,
                                bool italic, TextNode* parent, bool withEquals) {
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) return 0;
   auto add = [&](const char16_t* text, TextNode* under) {
     TextNode* run = NewRun(text != nullptr ? std::u16string(text) : std::u16string(), nullptr);
@@ -553,7 +553,7 @@ int32_t BuildParameterNameText(const Sketch* sketch, const char16_t* prefix, con
   bool ok = true;
   if (prefix != nullptr) {
     ok = add(prefix, row);
-    TextNode* parens = ok ? CreateTextNode(kTextParens, row, 0) : nullptr;
+    TextNode* parens = ok ? CreateTextNode(TextNodeKind::Parens, row, 0) : nullptr;
     ok = parens != nullptr && add(name, parens);
   } else {
     ok = add(name, row);
@@ -570,7 +570,7 @@ int32_t BuildParameterNameText(const Sketch* sketch, const char16_t* prefix, con
 TextNode* BuildCalculationText(const Expression& expression, const char16_t* prefix,
                                const char16_t* name, TextNode* parent,
                                const ExpressionTextContext& context) {
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) return nullptr;
   if (prefix != nullptr || name != nullptr) {
     const char16_t* shown = name != nullptr ? name : prefix;
@@ -625,7 +625,7 @@ int32_t UnitKeyCallback(TextNode** out, const void* key, int32_t length, TextNod
   if (power == 1) {
     node = NewRun(unit, nullptr);
   } else {
-    node = CreateTextNode(kTextSuperscript, nullptr, 0);
+    node = CreateTextNode(TextNodeKind::Superscript, nullptr, 0);
     const std::string digits = std::to_string(power);
     if (node != nullptr && (NewRun(unit, node) == nullptr ||
                             NewTextRun(node, std::u16string(digits.begin(), digits.end()).data(),
@@ -810,7 +810,7 @@ int32_t FunctionNameKey(Sketch& sketch, GObj* obj, TextNode** out) {
   if (ClassOf(obj) != ObjectClass::Calculation) return 3;
   const Calculation* c = AsCalculation(obj);
   const std::u16string label = LabelOf(sketch, obj, 2);
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) return 2;
   const bool function = c->source.kind != kExprCalculation;
   const std::u16string variable =

@@ -38,7 +38,7 @@ void DrawCheckbox(TextCustomNode* node, TextDrawState* state) {
   const ShortRect box = ShortRect::FromEdges(state->x, state->baseline - node->ascent,
                                              state->x + side, state->baseline + node->descent);
   DrawCheckFrame(state->context, box, static_cast<int32_t>(node->data[kCheckedWord]),
-                 static_cast<int32_t>(node->data[kKindWord]));
+                 static_cast<CheckFrame>(node->data[kKindWord]));
 }
 
 void DrawByCallback(TextCustomNode* node, TextDrawState* state) {
@@ -49,12 +49,12 @@ void DrawByCallback(TextCustomNode* node, TextDrawState* state) {
 }  // namespace
 
 TextNode* CheckboxTextNode() {
-  TextNode* node = CreateTextNode(kTextCustom, nullptr, 0);
+  TextNode* node = CreateTextNode(TextNodeKind::Custom, nullptr, 0);
   if (node == nullptr) return nullptr;
   SetCustomMeasureCallback(node, &MeasureCheckbox);
   SetCustomDrawCallback(node, &DrawCheckbox);
   SetCustomData(node, kCheckedWord, kCheckChecked);
-  SetCustomData(node, kKindWord, kFrameCheckBox);
+  SetCustomData(node, kKindWord, ToIndex(CheckFrame::CheckBox));
   return node;
 }
 
@@ -70,7 +70,8 @@ int32_t CheckboxState(const TextNode* node) {
   return static_cast<int32_t>(c->data[kCheckedWord]);
 }
 
-void DrawCheckFrame(RenderContext* context, const ShortRect& rect, int32_t checked, int32_t kind) {
+void DrawCheckFrame(RenderContext* context, const ShortRect& rect, int32_t checked,
+                    CheckFrame kind) {
   DeviceContext* dc = context != nullptr ? context->hdc : nullptr;
   QPainter* p = dc != nullptr ? dc->Prepared(false) : nullptr;
   if (p == nullptr || rect.IsEmpty()) return;
@@ -80,7 +81,7 @@ void DrawCheckFrame(RenderContext* context, const ShortRect& rect, int32_t check
   p->setRenderHint(QPainter::Antialiasing, true);
   p->setPen(QPen(ToQColor(kFrameColour), 1.0));
   p->setBrush(ToQColor(checked == kCheckIndeterminate ? kGreyFaceColour : kFaceColour));
-  if (kind == kFrameRadio) {
+  if (kind == CheckFrame::Radio) {
     p->drawEllipse(r);
   } else {
     p->drawRect(r);
@@ -88,7 +89,7 @@ void DrawCheckFrame(RenderContext* context, const ShortRect& rect, int32_t check
   if (checked == kCheckChecked) {
     const double w = r.width();
     const double h = r.height();
-    if (kind == kFrameRadio) {
+    if (kind == CheckFrame::Radio) {
       p->setPen(Qt::NoPen);
       p->setBrush(ToQColor(kMarkColour));
       p->drawEllipse(r.adjusted(w * 0.3, h * 0.3, -w * 0.3, -h * 0.3));
@@ -109,7 +110,7 @@ void DrawCheckFrame(RenderContext* context, const ShortRect& rect, int32_t check
 
 TextNode* CallbackTextNode(TextNodeCallback callback, intptr_t userData, intptr_t extra,
                            int32_t size) {
-  TextNode* node = CreateTextNode(kTextCustom, nullptr, 0);
+  TextNode* node = CreateTextNode(TextNodeKind::Custom, nullptr, 0);
   if (node == nullptr) return nullptr;
   SetCustomDrawCallback(node, &DrawByCallback);
   SetCustomData(node, kCallbackWord, reinterpret_cast<intptr_t>(callback));

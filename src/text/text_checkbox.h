@@ -10,17 +10,20 @@ namespace vel {
 
 class RenderContext;
 
-// The check state and kind of a frame control.
+// The check state of a frame control.
 inline constexpr int32_t kCheckUnchecked = 0;
 inline constexpr int32_t kCheckChecked = 1;
 inline constexpr int32_t kCheckIndeterminate = 2;
-inline constexpr int32_t kFrameCheckBox = 0;
-inline constexpr int32_t kFrameRadio = 1;
+// The kind of frame; the node keeps its number in a data word.
+enum class CheckFrame : int32_t {
+  CheckBox = 0,
+  Radio = 1,
+};
 
 // The space between the frame and the text after it.
 inline constexpr int32_t kCheckboxTextMargin = 4;
 
-// A check-box node, checked, of kind 0: the size of the font's ascent a
+// A check-box node, checked, with a check-box frame: the size of the font's ascent a
 // (rounded up to an even number) plus the margin wide, 3a/4 above and a/4
 // below the baseline. Null when memory runs out.
 TextNode* CheckboxTextNode();
@@ -28,10 +31,10 @@ TextNode* CheckboxTextNode();
 void SetCheckboxState(TextNode* node, int32_t checked);
 int32_t CheckboxState(const TextNode* node);
 
-// Draws a check box (kind 0) or radio button (kind 1) frame in the
-// rectangle: a white face in a dark frame, with a tick (a dot for a radio
-// button) when checked and a grey face when indeterminate.
-void DrawCheckFrame(RenderContext* context, const ShortRect& rect, int32_t checked, int32_t kind);
+// Draws a check box or radio button frame in the rectangle: a white face in a dark frame, with a
+// tick (a dot for a radio button) when checked and a grey face when indeterminate.
+void DrawCheckFrame(RenderContext* context, const ShortRect& rect, int32_t checked,
+                    CheckFrame kind);
 
 // A node whose drawing calls the callback with the node, the drawing state,
 // the user data and the extra value; it takes a box of `size` pixels square

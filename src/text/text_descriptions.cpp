@@ -536,7 +536,7 @@ bool AlreadyLinked(TextReferenceLink* list, GObj* obj) {
 // The hidden mark: the name, then " [ 隐藏]" as a link of its own.
 bool AppendHiddenMark(InfoBuild& b, GObj* obj, TextNode* parent) {
   TextNode* mark = NewRun(u" [", parent);
-  TextNode* inner = mark != nullptr ? CreateTextNode(kTextRow, nullptr, 0) : nullptr;
+  TextNode* inner = mark != nullptr ? CreateTextNode(TextNodeKind::Row, nullptr, 0) : nullptr;
   if (inner == nullptr) return false;
   TextStyle bold;
   bold.weight = 1;
@@ -661,7 +661,7 @@ void DropNewLinks(TextReferenceLink** links, TextReferenceLink* mark) {
 }
 
 TextNode* SentenceRow(InfoBuild& b, GObj* obj, const std::u16string& text) {
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) return nullptr;
   const char16_t separator = TemplateListSeparator();
   std::u16string plain;
@@ -741,7 +741,7 @@ int32_t TipKey(TextNode** out, const void* key, int32_t length, TextNode* parent
       }
       int32_t form = 0;
       if (k.size() >= 3 && k[1] == TemplateListSeparator()) form = k[2] - u'a';
-      node = CreateTextNode(kTextRow, nullptr, 0);
+      node = CreateTextNode(TextNodeKind::Row, nullptr, 0);
       if (node != nullptr && !AppendInfoName(t->b, obj, true, form, node)) {
         FreeTextNode(node);
         return 2;
@@ -803,7 +803,7 @@ TextNode* BuildObjectTipText(Sketch& sketch, GObj* obj, TextReferenceLink** link
 }
 
 TextNode* BuildPairTipText(Sketch& sketch, GObj* first, GObj* second, TextReferenceLink** links) {
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) return nullptr;
   TextReferenceLink* mark = links != nullptr ? *links : nullptr;
   TextNode* info = BuildObjectInfoText(sketch, first, links, true, false);

@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "engine/memory/reserve_alloc.h"
@@ -23,39 +24,40 @@
 namespace vel {
 namespace {
 
-int32_t StructureTypeOf(int32_t command) {
+// The structure an insert command makes; none for other commands.
+std::optional<TextNodeKind> StructureKindOf(int32_t command) {
   switch (command) {
     case kEditInsertFraction:
-      return kTextFraction;
+      return TextNodeKind::Fraction;
     case kEditInsertSquareBrackets:
-      return kTextSquareBrackets;
+      return TextNodeKind::SquareBrackets;
     case kEditInsertParens:
-      return kTextParens;
+      return TextNodeKind::Parens;
     case kEditInsertBraces:
-      return kTextBraces;
+      return TextNodeKind::Braces;
     case kEditInsertSuperscript:
-      return kTextSuperscript;
+      return TextNodeKind::Superscript;
     case kEditInsertRadical:
-      return kTextRadical;
+      return TextNodeKind::Radical;
     case kEditInsertBars:
-      return kTextBars;
+      return TextNodeKind::Bars;
     case kEditInsertSubscript:
-      return kTextSubscript;
+      return TextNodeKind::Subscript;
     default:
-      return -1;
+      return std::nullopt;
   }
 }
 
 bool IsStructure(const TextNode* node) {
   switch (node->type) {
-    case kTextParens:
-    case kTextSquareBrackets:
-    case kTextBraces:
-    case kTextBars:
-    case kTextRadical:
-    case kTextFraction:
-    case kTextSuperscript:
-    case kTextSubscript:
+    case TextNodeKind::Parens:
+    case TextNodeKind::SquareBrackets:
+    case TextNodeKind::Braces:
+    case TextNodeKind::Bars:
+    case TextNodeKind::Radical:
+    case TextNodeKind::Fraction:
+    case TextNodeKind::Superscript:
+    case TextNodeKind::Subscript:
       return true;
     default:
       return false;
@@ -66,7 +68,7 @@ bool IsStructure(const TextNode* node) {
 // joined by the character each was broken at, a space for hard breaks, so
 // that the words of two lines do not run together.
 TextNode* JoinParagraphLines(TextNode* paragraph) {
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) return nullptr;
   int32_t index = 0;
   for (const TextNode* line = paragraph->firstChild; line != nullptr; line = line->next, ++index) {
@@ -84,7 +86,7 @@ TextNode* JoinParagraphLines(TextNode* paragraph) {
       return nullptr;
     }
   }
-  if (row->firstChild == nullptr && CreateTextNode(kTextEmpty, row, 0) == nullptr) {
+  if (row->firstChild == nullptr && CreateTextNode(TextNodeKind::Empty, row, 0) == nullptr) {
     FreeTextNode(row);
     return nullptr;
   }
@@ -96,7 +98,7 @@ TextNode* JoinParagraphLines(TextNode* paragraph) {
 // stays whole).
 bool RowifyParagraphs(TextNode** node) {
   TextNode* n = *node;
-  if (n->type == kTextParagraph) {
+  if (n->type == TextNodeKind::Paragraph) {
     TextNode* row = JoinParagraphLines(n);
     if (row == nullptr) return false;
     if (TextNode* parent = n->parent) {
@@ -109,7 +111,8 @@ bool RowifyParagraphs(TextNode** node) {
     *node = row;
     return true;
   }
-  if (IsStructure(n) || n->type == kTextChoice || n->type == kTextCustom) return true;
+  if (IsStructure(n) || n->type == TextNodeKind::Choice || n->type == TextNodeKind::Custom)
+    return true;
   for (TextNode* c = n->firstChild; c != nullptr;) {
     TextNode* next = c->next;
     TextNode* r = c;
@@ -121,8 +124,8 @@ bool RowifyParagraphs(TextNode** node) {
 
 bool HasParagraph(const TextNode* node) {
   if (node == nullptr) return false;
-  if (node->type == kTextParagraph) return true;
-  if (node->type == kTextChoice || node->type == kTextCustom) return false;
+  if (node->type == TextNodeKind::Paragraph) return true;
+  if (node->type == TextNodeKind::Choice || node->type == TextNodeKind::Custom) return false;
   for (const TextNode* c = node->firstChild; c != nullptr; c = c->next) {
     if (HasParagraph(c)) return true;
   }
@@ -130,7 +133,7 @@ bool HasParagraph(const TextNode* node) {
 }
 
 bool IsPlaceholderRun(const TextNode* node) {
-  if (node->type != kTextRun) return false;
+  if (node->type != TextNodeKind::Run) return false;
   int32_t n = 0;
   const char16_t* chars = GetRunText(node, &n);
   return n == 1 && chars != nullptr && chars[0] == u'?';
@@ -141,7 +144,7 @@ void CollectPlaceholders(const TextNode* node, std::vector<int32_t>* starts) {
     starts->push_back(ChildCaretOffsetInText(node));
     return;
   }
-  if (node->type == kTextChoice || node->type == kTextCustom) return;
+  if (node->type == TextNodeKind::Choice || node->type == TextNodeKind::Custom) return;
   for (const TextNode* c = node->firstChild; c != nullptr; c = c->next) {
     CollectPlaceholders(c, starts);
   }
@@ -170,7 +173,7 @@ std::unique_ptr<TextEditor> TextEditor::Create(TextNode* text, const TextDrawSta
                                                TextEditorCallbacks callbacks,
                                                TextEditorClock clock) {
   if (text == nullptr) {
-    text = CreateTextNode(kTextRow, nullptr, 0);
+    text = CreateTextNode(TextNodeKind::Row, nullptr, 0);
     if (text == nullptr) return nullptr;
   }
   std::unique_ptr<TextEditor> editor(new TextEditor);
@@ -515,7 +518,7 @@ int32_t TextEditor::HandleCommand(int32_t command, bool extend) {
     case kEditAlignCentreToo:
       return Align(1);
     default:
-      if (StructureTypeOf(command) >= 0) return InsertStructure(command);
+      if (StructureKindOf(command).has_value()) return InsertStructure(command);
       // Unknown codes re-apply the selection: the owner's views and bars
       // catch up with it.
       ComputeCaretStyle();
@@ -712,7 +715,8 @@ bool TextEditor::InsideStructureAt(int32_t caret) {
   CountCaretsDeep(text_);
   TextNode* node = text_;
   int32_t index = caret;
-  while (node != nullptr && node->type != kTextChoice && node->type != kTextCustom) {
+  while (node != nullptr && node->type != TextNodeKind::Choice &&
+         node->type != TextNodeKind::Custom) {
     int32_t base = 0;
     TextNode* child = FindChildAtCaret(node, index, &base);
     if (child == nullptr) break;
@@ -830,7 +834,8 @@ int32_t TextEditor::InsertTreeAndNotify(TextNode* tree) {
 
 int32_t TextEditor::InsertStructure(int32_t command) {
   StructurePlaceholders placeholders;
-  TextNode* tree = NewTextStructure(StructureTypeOf(command), &placeholders);
+  const std::optional<TextNodeKind> kind = StructureKindOf(command);
+  TextNode* tree = kind.has_value() ? NewTextStructure(*kind, &placeholders) : nullptr;
   if (tree == nullptr) {
     Beep();
     return 0;
@@ -1290,16 +1295,17 @@ TextNode* NewTextFromPlainTextWide(const char16_t* text, int32_t length) {
   if (text == nullptr || length < 0) length = 0;
   int32_t breakLength = 0;
   if (FindLineBreakWide(text, length, &breakLength) < 0) {
-    return length > 0 ? NewTextRun(nullptr, text, length) : CreateTextNode(kTextEmpty, nullptr, 0);
+    return length > 0 ? NewTextRun(nullptr, text, length)
+                      : CreateTextNode(TextNodeKind::Empty, nullptr, 0);
   }
-  TextNode* paragraph = CreateTextNode(kTextParagraph, nullptr, 0);
+  TextNode* paragraph = CreateTextNode(TextNodeKind::Paragraph, nullptr, 0);
   if (paragraph == nullptr) return nullptr;
   int32_t i = 0;
   for (;;) {
     const int32_t at = FindLineBreakWide(text + i, length - i, &breakLength);
     const int32_t pieceEnd = at < 0 ? length : i + at;
     TextNode* line = pieceEnd > i ? NewTextRun(paragraph, text + i, pieceEnd - i)
-                                  : CreateTextNode(kTextEmpty, paragraph, 0);
+                                  : CreateTextNode(TextNodeKind::Empty, paragraph, 0);
     if (line == nullptr) {
       FreeTextNode(paragraph);
       return nullptr;

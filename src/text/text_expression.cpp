@@ -55,7 +55,8 @@ bool NeedsParentheses(uint16_t child, uint16_t parent, int32_t side) {
 // names. Null (node freed) when memory runs out.
 TextNode* Parenthesize(TextNode* node, int32_t depth) {
   if (node == nullptr) return nullptr;
-  TextNode* holder = CreateTextNode(depth >= 1 ? kTextRow : kTextParens, nullptr, 0);
+  TextNode* holder =
+      CreateTextNode(depth >= 1 ? TextNodeKind::Row : TextNodeKind::Parens, nullptr, 0);
   if (holder == nullptr) {
     FreeTextNode(node);
     return nullptr;
@@ -103,7 +104,7 @@ TextNode* Operand(const Walk& w, int32_t last, int32_t depth, uint16_t parentOp,
 TextNode* NumberText(const Walk& w, double value, uint16_t tokenClass, bool* negative) {
   const SketchDefaults d =
       w.context.sketch != nullptr ? w.context.sketch->defaults : SketchDefaults{};
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) return nullptr;
   auto fail = [&]() -> TextNode* {
     FreeTextNode(row);
@@ -139,7 +140,7 @@ TextNode* OperatorText(const Walk& w, uint16_t token, int32_t last, int32_t dept
   const int32_t index = TokenIndex(token);
   const uint16_t* t = w.e.tokens;
   if (index == kOpNegate) {
-    TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+    TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
     if (row == nullptr || NewSymbolNode(row, kSymbolMinus) == nullptr) {
       FreeTextNode(row);
       return nullptr;
@@ -168,7 +169,7 @@ TextNode* OperatorText(const Walk& w, uint16_t token, int32_t last, int32_t dept
   const int32_t leftLast = rightLast - rightSpan;
   if (rightSpan <= 0 || leftLast < 0) return nullptr;
   if (index == kOpDivide && depth == 0) {
-    TextNode* fraction = CreateTextNode(kTextFraction, nullptr, 0);
+    TextNode* fraction = CreateTextNode(TextNodeKind::Fraction, nullptr, 0);
     if (fraction == nullptr) return nullptr;
     TextNode* top = Build(w, WithoutOuterParens(w.e, leftLast), depth, nullptr);
     TextNode* bottom =
@@ -183,7 +184,7 @@ TextNode* OperatorText(const Walk& w, uint16_t token, int32_t last, int32_t dept
     return fraction;
   }
   if (index == kOpPower && depth <= 2) {
-    TextNode* script = CreateTextNode(kTextSuperscript, nullptr, 0);
+    TextNode* script = CreateTextNode(TextNodeKind::Superscript, nullptr, 0);
     if (script == nullptr) return nullptr;
     bool baseNegative = false;
     TextNode* base = Build(w, leftLast, depth, &baseNegative);
@@ -200,7 +201,7 @@ TextNode* OperatorText(const Walk& w, uint16_t token, int32_t last, int32_t dept
     if (negative != nullptr) *negative = baseNegative;
     return script;
   }
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) return nullptr;
   bool leftNegative = false;
   TextNode* left = Operand(w, leftLast, depth, token, 0, &leftNegative);
@@ -233,7 +234,7 @@ TextNode* FunctionText(const Walk& w, uint16_t token, int32_t last, int32_t dept
   const int32_t index = TokenIndex(token);
   const int32_t argLast = WithoutOuterParens(w.e, last - 1);
   if (index == kFnSqrt && depth < 3) {
-    TextNode* radical = CreateTextNode(kTextRadical, nullptr, 0);
+    TextNode* radical = CreateTextNode(TextNodeKind::Radical, nullptr, 0);
     TextNode* arg = radical != nullptr ? Build(w, argLast, depth, nullptr) : nullptr;
     if (arg == nullptr) {
       FreeTextNode(radical);
@@ -243,7 +244,7 @@ TextNode* FunctionText(const Walk& w, uint16_t token, int32_t last, int32_t dept
     return radical;
   }
   if (index == kFnAbs) {
-    TextNode* bars = CreateTextNode(kTextBars, nullptr, 0);
+    TextNode* bars = CreateTextNode(TextNodeKind::Bars, nullptr, 0);
     TextNode* arg = bars != nullptr ? Build(w, argLast, depth, nullptr) : nullptr;
     if (arg == nullptr) {
       FreeTextNode(bars);
@@ -252,7 +253,7 @@ TextNode* FunctionText(const Walk& w, uint16_t token, int32_t last, int32_t dept
     AppendTextNode(arg, bars);
     return bars;
   }
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) return nullptr;
   TextNode* name = nullptr;
   if (index == kFnSqrt) {
@@ -283,7 +284,7 @@ TextNode* Build(const Walk& w, int32_t last, int32_t depth, bool* negative) {
     case kTokenFunction:
       return FunctionText(w, token, last, depth);
     case kTokenFunctionCall: {
-      TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+      TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
       TextNode* name = row != nullptr && w.context.name != nullptr
                            ? w.context.name(w.context.data, index)
                            : nullptr;

@@ -90,30 +90,30 @@ const TextLayoutOps kRowLayout = {RowEdge, MeasureRow, DrawChildrenOf, RowCaretF
 
 }  // namespace
 
-const TextLayoutOps& TextLayoutOpsOf(int32_t type) {
+const TextLayoutOps& TextLayoutOpsOf(TextNodeKind type) {
   switch (type) {
-    case kTextRow:
+    case TextNodeKind::Row:
       return kRowLayout;
-    case kTextParagraph:
+    case TextNodeKind::Paragraph:
       return kParagraphLayout;
-    case kTextParens:
-    case kTextSquareBrackets:
-    case kTextBraces:
-    case kTextBars:
-    case kTextRadical:
+    case TextNodeKind::Parens:
+    case TextNodeKind::SquareBrackets:
+    case TextNodeKind::Braces:
+    case TextNodeKind::Bars:
+    case TextNodeKind::Radical:
       return kBracketLayout;
-    case kTextFraction:
+    case TextNodeKind::Fraction:
       return kFractionLayout;
-    case kTextStyleNode:
+    case TextNodeKind::Style:
       return kStyleLayout;
-    case kTextSuperscript:
-    case kTextSubscript:
+    case TextNodeKind::Superscript:
+    case TextNodeKind::Subscript:
       return kScriptLayout;
-    case kTextSymbol:
+    case TextNodeKind::Symbol:
       return kSymbolLayout;
-    case kTextChoice:
+    case TextNodeKind::Choice:
       return kChoiceLayout;
-    case kTextCustom:
+    case TextNodeKind::Custom:
       return kCustomLayout;
     default:
       return kRunLayout;

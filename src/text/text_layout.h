@@ -29,7 +29,7 @@ struct TextLayoutOps {
   int32_t (*caretFromPoint)(TextNode* node, TextDrawState* state, int32_t x, int32_t y,
                             TextNode** hit);
 };
-const TextLayoutOps& TextLayoutOpsOf(int32_t type);
+const TextLayoutOps& TextLayoutOpsOf(TextNodeKind type);
 
 // --- layout and drawing ---
 void LayoutText(TextDrawState* state, TextNode* root);

@@ -55,7 +55,7 @@ int32_t HalfWidth(TextNode* node, TextDrawState*, int32_t x, int32_t, TextNode**
 int32_t MeasureRun(TextNode* node, TextDrawState* state) {
   TextRunNode* run = AsRun(node);
   const TextMetricsInfo m = GetTextMetricsOf(state->context);
-  if (node->type == kTextRun && run->chars != nullptr && run->length > 0) {
+  if (node->type == TextNodeKind::Run && run->chars != nullptr && run->length > 0) {
     int32_t width = 0;
     MeasureTextRunWidths(state, &run->measureCache, run->chars, run->length, &width);
     const auto extra = static_cast<int32_t>(std::ceil(DecorationHeight(state->style, width)));
@@ -67,7 +67,7 @@ int32_t MeasureRun(TextNode* node, TextDrawState* state) {
 
 void DrawRun(TextNode* node, TextDrawState* state) {
   TextRunNode* run = AsRun(node);
-  if (node->type == kTextRun && run->chars != nullptr && run->length > 0) {
+  if (node->type == TextNodeKind::Run && run->chars != nullptr && run->length > 0) {
     DrawTextRun(&run->measureCache, state, run->chars, run->length, node->textAscent,
                 node->descent);
   }
@@ -78,7 +78,7 @@ int32_t RunCaretFromPoint(TextNode* node, TextDrawState* state, int32_t x, int32
                           TextNode** hit) {
   *hit = node;
   TextRunNode* run = AsRun(node);
-  if (node->type != kTextRun || run->chars == nullptr || run->length <= 0) return 0;
+  if (node->type != TextNodeKind::Run || run->chars == nullptr || run->length <= 0) return 0;
   int32_t count = 0;
   int32_t split = 0;
   FitTextRun(&run->measureCache, state, run->chars, run->length, x, &count, &split);

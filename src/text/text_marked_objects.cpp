@@ -175,7 +175,7 @@ TextNode* MakeObjectLabelText(Sketch* sketch, GObj* obj) {
     return BuildSubscriptedName(label, nullptr, italic, nullptr);
   }
   // A function with its variable: f(t).
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) return nullptr;
   const std::u16string variable = BuilderString(StringList::DialogText, kEmptySlotEntry);
   if (BuildParameterNameText(sketch, label.c_str(), variable.c_str(), italic, row, false) == 0) {

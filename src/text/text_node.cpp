@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/base/catalogue.h"
 #include "engine/memory/reserve_alloc.h"
 #include "text/text_node_internal.h"
 #include "text/text_style_ops.h"
@@ -13,29 +14,29 @@ namespace {
 // shrink the tree, so this bound is only a guard against a rule cycle.
 constexpr int32_t kMaxNormalizeRounds = 100000;
 
-TextNode* Construct(int32_t type, void* memory) {
+TextNode* Construct(TextNodeKind type, void* memory) {
   switch (type) {
-    case kTextRun:
-    case kTextEmpty:
-    case kTextExtension:
+    case TextNodeKind::Run:
+    case TextNodeKind::Empty:
+    case TextNodeKind::Extension:
       return new (memory) TextRunNode();
-    case kTextParagraph:
+    case TextNodeKind::Paragraph:
       return new (memory) TextParagraphNode();
-    case kTextStyleNode:
+    case TextNodeKind::Style:
       return new (memory) TextStyleNodeRec();
-    case kTextSymbol:
+    case TextNodeKind::Symbol:
       return new (memory) TextSymbolNode();
-    case kTextChoice:
+    case TextNodeKind::Choice:
       return new (memory) TextChoiceNode();
-    case kTextParens:
-    case kTextSquareBrackets:
-    case kTextBraces:
-    case kTextBars:
-    case kTextRadical:
+    case TextNodeKind::Parens:
+    case TextNodeKind::SquareBrackets:
+    case TextNodeKind::Braces:
+    case TextNodeKind::Bars:
+    case TextNodeKind::Radical:
       return new (memory) TextBracketNode();
-    case kTextFraction:
+    case TextNodeKind::Fraction:
       return new (memory) TextFractionNode();
-    case kTextCustom:
+    case TextNodeKind::Custom:
       return new (memory) TextCustomNode();
     default:
       return new (memory) TextNode();
@@ -76,8 +77,10 @@ void FreeDetachedSubtree(TextNode* root) {
   }
 }
 
-TextNode* CreateTextNode(int32_t type, TextNode* parent, int32_t value) {
-  if (type < 0 || type >= kTextNodeTypeCount || type == kTextKey) return nullptr;
+TextNode* CreateTextNode(TextNodeKind type, TextNode* parent, int32_t value) {
+  if (ToIndex(type) < 0 || ToIndex(type) >= kTextNodeKindCount || type == TextNodeKind::Key) {
+    return nullptr;
+  }
   const TextNodeType& t = TextNodeTypeOf(type);
   void* memory = AllocWithReserve(static_cast<size_t>(t.recordSize), 0);
   if (memory == nullptr) return nullptr;

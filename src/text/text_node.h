@@ -6,34 +6,13 @@
 // drawing slots live in the layout part of the library (text_layout.h).
 #include <cstdint>
 
+#include "engine/base/text_node_kind.h"
 #include "engine/base/text_style.h"
 
 namespace vel {
 
 struct TextDrawState;
 struct StructurePlaceholders;
-
-enum TextNodeTypeId : int32_t {
-  kTextRow = 0,
-  kTextParagraph = 1,
-  kTextParens = 2,
-  kTextSquareBrackets = 3,
-  kTextBraces = 4,
-  kTextBars = 5,
-  kTextRadical = 6,
-  kTextRun = 7,
-  kTextFraction = 8,
-  kTextStyleNode = 9,
-  kTextSuperscript = 10,
-  kTextSymbol = 11,
-  kTextSubscript = 12,
-  kTextEmpty = 13,
-  kTextKey = 14,
-  kTextChoice = 15,
-  kTextExtension = 16,
-  kTextCustom = 17,
-};
-inline constexpr int32_t kTextNodeTypeCount = 18;
 
 // Layout states.
 inline constexpr int32_t kLayoutMeasured = 0;
@@ -50,7 +29,7 @@ inline constexpr int32_t kTypeTextFlow = 0x2;
 inline constexpr int32_t kTypeStartsInFirstChild = 0x4;
 
 struct TextNode {
-  int32_t type = 0;
+  TextNodeKind type = TextNodeKind::Row;
   TextNode* firstChild = nullptr;
   TextNode* next = nullptr;
   int32_t value = 0;
@@ -174,18 +153,18 @@ struct TextNodeType {
   void (*countCarets)(TextNode* node);
   // The editor's structure commands: a new node of the type with "?" runs
   // in its parts.
-  TextNode* (*insertStructure)(int32_t type, StructurePlaceholders* placeholders);
+  TextNode* (*insertStructure)(TextNodeKind type, StructurePlaceholders* placeholders);
 };
 
-const TextNodeType& TextNodeTypeOf(int32_t type);
+const TextNodeType& TextNodeTypeOf(TextNodeKind type);
 inline const TextNodeType& TypeOf(const TextNode* node) {
   return TextNodeTypeOf(node->type);
 }
-// The first row whose template letter matches; -1 for none.
-int32_t TextNodeTypeForLetter(char16_t letter);
+// The first kind whose template letter matches; false for none.
+bool TextNodeKindForLetter(char16_t letter, TextNodeKind* out);
 
 // --- creation and tree edits ---
-TextNode* CreateTextNode(int32_t type, TextNode* parent, int32_t value);
+TextNode* CreateTextNode(TextNodeKind type, TextNode* parent, int32_t value);
 void FreeTextNode(TextNode* node);
 // Last-child append; answers the parent (the child when there is none).
 TextNode* AppendTextNode(TextNode* child, TextNode* parent);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "engine/base/catalogue.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/modules.h"
 #include "text/text_node_internal.h"
@@ -24,8 +25,9 @@ const CustomNodeDrawing& CustomDrawing() {
 }
 bool g_wordWrap = true;
 
-bool IsRunRecord(int32_t type) {
-  return type == kTextRun || type == kTextEmpty || type == kTextExtension;
+bool IsRunRecord(TextNodeKind type) {
+  return type == TextNodeKind::Run || type == TextNodeKind::Empty ||
+         type == TextNodeKind::Extension;
 }
 
 int32_t CaretsOf(const TextNode* node) {
@@ -236,7 +238,7 @@ void CountBracket(TextNode* node) {
 }
 void CountRun(TextNode* node) {
   const auto* r = static_cast<const TextRunNode*>(node);
-  node->caretLength = node->type == kTextRun && r->chars != nullptr ? r->length : 0;
+  node->caretLength = node->type == TextNodeKind::Run && r->chars != nullptr ? r->length : 0;
 }
 void CountFraction(TextNode* node) {
   node->caretLength = CaretsOf(TextChildAt(node, 0)) + CaretsOf(TextChildAt(node, 1)) + 3;
@@ -300,7 +302,7 @@ int32_t AlwaysOperator(const TextNode*) {
 }
 int32_t RunOperator(const TextNode* node) {
   const auto* r = static_cast<const TextRunNode*>(node);
-  if (node->type != kTextRun || r->chars == nullptr) return 0;
+  if (node->type != TextNodeKind::Run || r->chars == nullptr) return 0;
   for (int32_t i = 0; i < r->length; ++i) {
     switch (r->chars[i]) {
       case u' ':
@@ -376,7 +378,7 @@ TextNode* StyleHook(TextNode* node, const TextStyle& inherited) {
   auto* s = static_cast<TextStyleNodeRec*>(node);
   TextNode* first = node->firstChild;
   const bool only = first != nullptr && first->next == nullptr;
-  if (only && first->type == kTextStyleNode) {
+  if (only && first->type == TextNodeKind::Style) {
     auto* inner = static_cast<TextStyleNodeRec*>(first);
     const TextStyle own = inner->style;
     ResolveTextStyle(&inner->style, s->style, own);
@@ -384,11 +386,12 @@ TextNode* StyleHook(TextNode* node, const TextStyle& inherited) {
   }
   TextStyle reduced = s->style;
   const bool nothingLeft = !ReduceTextStyle(&reduced, inherited);
-  const bool emptyFirst = only && first->type == kTextEmpty && first->value != kSplitPlaceholder;
+  const bool emptyFirst =
+      only && first->type == TextNodeKind::Empty && first->value != kSplitPlaceholder;
   if (!nothingLeft && !emptyFirst) return node;
   if (only) return DropWrapper(node);
   if (first == nullptr) {
-    TextNode* empty = CreateTextNode(kTextEmpty, nullptr, 0);
+    TextNode* empty = CreateTextNode(TextNodeKind::Empty, nullptr, 0);
     if (empty == nullptr) return node;
     TextNode* result = Standing(node, empty);
     DestroyTextRecord(node);
@@ -397,7 +400,7 @@ TextNode* StyleHook(TextNode* node, const TextStyle& inherited) {
   // Several children lose a wrapper that adds nothing: they stay together
   // in a row (a style with something left is never dropped from them).
   if (!nothingLeft) return node;
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) return node;
   row->firstChild = node->firstChild;
   node->firstChild = nullptr;
@@ -413,8 +416,8 @@ bool SameStyle(const TextNode* a, const TextNode* b) {
 }
 
 bool IsEmptyContent(const TextNode* c) {
-  if (c->type == kTextEmpty) return c->value != kSplitPlaceholder;
-  if (c->type == kTextRun) return static_cast<const TextRunNode*>(c)->length == 0;
+  if (c->type == TextNodeKind::Empty) return c->value != kSplitPlaceholder;
+  if (c->type == TextNodeKind::Run) return static_cast<const TextRunNode*>(c)->length == 0;
   return false;
 }
 
@@ -439,8 +442,8 @@ TextNode* HoistCommonStyle(TextNode* node) {
   const TextNode* model = nullptr;
   int32_t rowsNeeded = 0;
   for (const TextNode* c = node->firstChild; c != nullptr; c = c->next) {
-    if (c->type == kTextEmpty) continue;
-    if (c->type != kTextStyleNode) return node;
+    if (c->type == TextNodeKind::Empty) continue;
+    if (c->type != TextNodeKind::Style) return node;
     if (model == nullptr) {
       model = c;
     } else if (!SameStyle(model, c)) {
@@ -449,12 +452,12 @@ TextNode* HoistCommonStyle(TextNode* node) {
     if (c->firstChild == nullptr || c->firstChild->next != nullptr) ++rowsNeeded;
   }
   if (model == nullptr) return node;
-  const bool splice = node->type == kTextRow;
+  const bool splice = node->type == TextNodeKind::Row;
   if (splice) rowsNeeded = 0;
-  TextNode* wrapper = CreateTextNode(kTextStyleNode, nullptr, 0);
+  TextNode* wrapper = CreateTextNode(TextNodeKind::Style, nullptr, 0);
   std::vector<TextNode*> rows;
   for (int32_t i = 0; i < rowsNeeded && wrapper != nullptr; ++i) {
-    TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+    TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
     if (row == nullptr) break;
     rows.push_back(row);
   }
@@ -473,7 +476,7 @@ TextNode* HoistCommonStyle(TextNode* node) {
   TextNode* c = node->firstChild;
   while (c != nullptr) {
     TextNode* following = c->next;
-    if (c->type == kTextStyleNode) {
+    if (c->type == TextNodeKind::Style) {
       if (!splice && (c->firstChild == nullptr || c->firstChild->next != nullptr)) {
         TextNode* row = rows.back();
         rows.pop_back();
@@ -501,8 +504,8 @@ TextNode* HoistCommonStyle(TextNode* node) {
 bool SpliceParagraph(TextNode* row, TextNode* paragraph) {
   const bool before = row->firstChild != paragraph;
   const bool after = paragraph->next != nullptr;
-  TextNode* headRow = before ? CreateTextNode(kTextRow, nullptr, 0) : nullptr;
-  TextNode* tailRow = after ? CreateTextNode(kTextRow, nullptr, 0) : nullptr;
+  TextNode* headRow = before ? CreateTextNode(TextNodeKind::Row, nullptr, 0) : nullptr;
+  TextNode* tailRow = after ? CreateTextNode(TextNodeKind::Row, nullptr, 0) : nullptr;
   if ((before && headRow == nullptr) || (after && tailRow == nullptr)) {
     FreeDetachedSubtree(headRow);
     FreeDetachedSubtree(tailRow);
@@ -577,12 +580,12 @@ TextNode* RowRules(TextNode* node, bool keepNode) {
         DetachTextNode(c);
         FreeDetachedSubtree(c);
         applied = true;
-      } else if (c->type == kTextRow) {
+      } else if (c->type == TextNodeKind::Row) {
         c->parent = node;
         UnwrapTextNode(c);
         applied = true;
-      } else if (!keepNode && c->type == kTextStyleNode && c->firstChild != nullptr &&
-                 c->firstChild->type == kTextParagraph && c->firstChild->next == nullptr) {
+      } else if (!keepNode && c->type == TextNodeKind::Style && c->firstChild != nullptr &&
+                 c->firstChild->type == TextNodeKind::Paragraph && c->firstChild->next == nullptr) {
         TextNode* paragraph = c->firstChild;
         bool ok = true;
         for (TextNode* line = paragraph->firstChild; line != nullptr && ok; line = line->next) {
@@ -597,9 +600,9 @@ TextNode* RowRules(TextNode* node, bool keepNode) {
         if (!ok) return node;
         UnwrapTextNode(c);
         applied = true;
-      } else if (c->type == kTextStyleNode && following != nullptr &&
-                 following->type == kTextStyleNode && SameStyle(c, following)) {
-        TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+      } else if (c->type == TextNodeKind::Style && following != nullptr &&
+                 following->type == TextNodeKind::Style && SameStyle(c, following)) {
+        TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
         if (row == nullptr) return node;
         MoveChildren(c, row);
         MoveChildren(following, row);
@@ -608,14 +611,15 @@ TextNode* RowRules(TextNode* node, bool keepNode) {
         FreeDetachedSubtree(following);
         MarkTextSubtreeDirty(c);
         applied = true;
-      } else if (!keepNode && c->type == kTextParagraph) {
+      } else if (!keepNode && c->type == TextNodeKind::Paragraph) {
         if (!SpliceParagraph(node, c)) return node;
         c->changed = 1;
         DetachTextNode(c);
         TextNode* result = Standing(node, c);
         DestroyTextRecord(node);
         return result;
-      } else if (c->type == kTextRun && following != nullptr && following->type == kTextRun) {
+      } else if (c->type == TextNodeKind::Run && following != nullptr &&
+                 following->type == TextNodeKind::Run) {
         const auto* f = static_cast<const TextRunNode*>(following);
         if (f->length > 0 && AppendRunText(c, f->chars, f->length) == 0) return node;
         DetachTextNode(following);
@@ -642,7 +646,8 @@ TextNode* ScriptHook(TextNode* node, const TextStyle&) {
   TextNode* hoisted = HoistCommonStyle(node);
   if (hoisted != node) return hoisted;
   TextNode* script = TextChildAt(node, 1);
-  if (script == nullptr || script->type != kTextEmpty || script->next != nullptr) return node;
+  if (script == nullptr || script->type != TextNodeKind::Empty || script->next != nullptr)
+    return node;
   DetachTextNode(script);
   FreeDetachedSubtree(script);
   return DropWrapper(node);
@@ -652,9 +657,9 @@ TextNode* ScriptHook(TextNode* node, const TextStyle&) {
 // one (*wrapper then names the wrapper); null otherwise.
 TextNode* InnerParagraph(TextNode* line, TextNode** wrapper) {
   *wrapper = nullptr;
-  if (line->type == kTextParagraph) return line;
-  if (line->type == kTextStyleNode && line->firstChild != nullptr &&
-      line->firstChild->type == kTextParagraph && line->firstChild->next == nullptr) {
+  if (line->type == TextNodeKind::Paragraph) return line;
+  if (line->type == TextNodeKind::Style && line->firstChild != nullptr &&
+      line->firstChild->type == TextNodeKind::Paragraph && line->firstChild->next == nullptr) {
     *wrapper = line;
     return line->firstChild;
   }
@@ -756,10 +761,11 @@ TextNode* ParagraphHook(TextNode* node, const TextStyle&) {
   return node;
 }
 
-TextNode* NewStructureOfType(int32_t type, StructurePlaceholders* out) {
+TextNode* NewStructureOfType(TextNodeKind type, StructurePlaceholders* out) {
   TextNode* node = CreateTextNode(type, nullptr, 0);
   if (node == nullptr) return nullptr;
-  const bool twoParts = type == kTextFraction || type == kTextSuperscript || type == kTextSubscript;
+  const bool twoParts = type == TextNodeKind::Fraction || type == TextNodeKind::Superscript ||
+                        type == TextNodeKind::Subscript;
   TextNode* first = NewPlaceholderRun(node);
   TextNode* second = twoParts && first != nullptr ? NewPlaceholderRun(node) : nullptr;
   if (first == nullptr || (twoParts && second == nullptr)) {
@@ -784,7 +790,7 @@ constexpr int32_t Size() {
 // Rows in type order: size, flags, self-layout, letter, init, destroy,
 // child offset, child style, normalise, copy, operator, single line, carets,
 // structure insertion.
-const TextNodeType kTypes[kTextNodeTypeCount] = {
+const TextNodeType kTypes[kTextNodeKindCount] = {
     {Size<TextNode>(), 0x7, 0, u'H', nullptr, nullptr, OffsetPreceding, nullptr, RowHook, nullptr,
      AnyChildOperator, nullptr, CountSum, nullptr},
     {Size<TextParagraphNode>(), 0x1, 1, u'V', InitParagraph, DestroyParagraph, OffsetLines, nullptr,
@@ -825,16 +831,20 @@ const TextNodeType kTypes[kTextNodeTypeCount] = {
 
 }  // namespace
 
-const TextNodeType& TextNodeTypeOf(int32_t type) {
-  if (type < 0 || type >= kTextNodeTypeCount) return kTypes[kTextEmpty];
-  return kTypes[type];
+const TextNodeType& TextNodeTypeOf(TextNodeKind type) {
+  const int32_t index = ToIndex(type);
+  if (index < 0 || index >= kTextNodeKindCount) return kTypes[ToIndex(TextNodeKind::Empty)];
+  return kTypes[index];
 }
 
-int32_t TextNodeTypeForLetter(char16_t letter) {
-  for (int32_t i = 0; i < kTextNodeTypeCount; ++i) {
-    if (kTypes[i].letter == letter) return i;
+bool TextNodeKindForLetter(char16_t letter, TextNodeKind* out) {
+  for (int32_t i = 0; i < kTextNodeKindCount; ++i) {
+    if (kTypes[i].letter == letter) {
+      *out = static_cast<TextNodeKind>(i);
+      return true;
+    }
   }
-  return -1;
+  return false;
 }
 
 // --- runs ---
@@ -848,7 +858,7 @@ const TextRunNode* AsRun(const TextNode* node) {
 }
 
 TextNode* NewTextRun(TextNode* parent, const char16_t* chars, int32_t length) {
-  TextNode* run = CreateTextNode(kTextRun, nullptr, 0);
+  TextNode* run = CreateTextNode(TextNodeKind::Run, nullptr, 0);
   if (run == nullptr) return nullptr;
   if (length > 0 && SetRunText(run, chars, length) == 0) {
     FreeDetachedSubtree(run);
@@ -859,7 +869,7 @@ TextNode* NewTextRun(TextNode* parent, const char16_t* chars, int32_t length) {
 }
 
 TextNode* NewTextRunNarrow(TextNode* parent, const char* ascii) {
-  TextNode* run = CreateTextNode(kTextRun, nullptr, 0);
+  TextNode* run = CreateTextNode(TextNodeKind::Run, nullptr, 0);
   if (run == nullptr) return nullptr;
   if (ascii != nullptr && SetRunAsciiText(run, ascii) == 0) {
     FreeDetachedSubtree(run);
@@ -959,13 +969,13 @@ const char16_t* GetRunText(const TextNode* node, int32_t* length) {
 // --- symbols ---
 
 TextNode* NewSymbolNode(TextNode* parent, int32_t code) {
-  TextNode* node = CreateTextNode(kTextSymbol, parent, 0);
+  TextNode* node = CreateTextNode(TextNodeKind::Symbol, parent, 0);
   if (node != nullptr) static_cast<TextSymbolNode*>(node)->code = code;
   return node;
 }
 
 void SetSymbolCode(TextNode* node, int32_t code) {
-  if (node == nullptr || node->type != kTextSymbol) return;
+  if (node == nullptr || node->type != TextNodeKind::Symbol) return;
   auto* s = static_cast<TextSymbolNode*>(node);
   if (s->code == code) return;
   s->code = code;
@@ -973,19 +983,20 @@ void SetSymbolCode(TextNode* node, int32_t code) {
 }
 
 int32_t SymbolCodeOf(const TextNode* node) {
-  if (node == nullptr || node->type != kTextSymbol) return 0;
+  if (node == nullptr || node->type != TextNodeKind::Symbol) return 0;
   return static_cast<const TextSymbolNode*>(node)->code;
 }
 
 // --- choices ---
 
 TextChoiceNode* AsChoice(TextNode* node) {
-  return node != nullptr && node->type == kTextChoice ? static_cast<TextChoiceNode*>(node)
-                                                      : nullptr;
+  return node != nullptr && node->type == TextNodeKind::Choice ? static_cast<TextChoiceNode*>(node)
+                                                               : nullptr;
 }
 const TextChoiceNode* AsChoice(const TextNode* node) {
-  return node != nullptr && node->type == kTextChoice ? static_cast<const TextChoiceNode*>(node)
-                                                      : nullptr;
+  return node != nullptr && node->type == TextNodeKind::Choice
+             ? static_cast<const TextChoiceNode*>(node)
+             : nullptr;
 }
 
 TextNode* ChoiceChosen(const TextNode* node, int32_t* index) {
@@ -1066,17 +1077,17 @@ void MarkChoiceDirtyWithChosen(TextNode* node) {
 // --- style wrappers ---
 
 TextStyleNodeRec* AsStyleNode(TextNode* node) {
-  return node != nullptr && node->type == kTextStyleNode ? static_cast<TextStyleNodeRec*>(node)
-                                                         : nullptr;
+  return node != nullptr && node->type == TextNodeKind::Style ? static_cast<TextStyleNodeRec*>(node)
+                                                              : nullptr;
 }
 const TextStyleNodeRec* AsStyleNode(const TextNode* node) {
-  return node != nullptr && node->type == kTextStyleNode
+  return node != nullptr && node->type == TextNodeKind::Style
              ? static_cast<const TextStyleNodeRec*>(node)
              : nullptr;
 }
 
 TextNode* NewStyleNode(TextNode* parent, const TextStyle& style) {
-  TextNode* node = CreateTextNode(kTextStyleNode, parent, 0);
+  TextNode* node = CreateTextNode(TextNodeKind::Style, parent, 0);
   if (node != nullptr) static_cast<TextStyleNodeRec*>(node)->style = style;
   return node;
 }
@@ -1099,11 +1110,12 @@ void MergeStyleIntoNode(TextNode* node, const TextStyle& style) {
 // --- paragraphs ---
 
 TextParagraphNode* AsParagraph(TextNode* node) {
-  return node != nullptr && node->type == kTextParagraph ? static_cast<TextParagraphNode*>(node)
-                                                         : nullptr;
+  return node != nullptr && node->type == TextNodeKind::Paragraph
+             ? static_cast<TextParagraphNode*>(node)
+             : nullptr;
 }
 const TextParagraphNode* AsParagraph(const TextNode* node) {
-  return node != nullptr && node->type == kTextParagraph
+  return node != nullptr && node->type == TextNodeKind::Paragraph
              ? static_cast<const TextParagraphNode*>(node)
              : nullptr;
 }
@@ -1169,11 +1181,11 @@ void RemoveParagraphBreakEntry(TextNode* node, int32_t index) {
 
 TextNode* FindParagraph(TextNode* text) {
   TextNode* n = text;
-  while (n != nullptr && n->type == kTextStyleNode && n->firstChild != nullptr &&
+  while (n != nullptr && n->type == TextNodeKind::Style && n->firstChild != nullptr &&
          n->firstChild->next == nullptr) {
     n = n->firstChild;
   }
-  return n != nullptr && n->type == kTextParagraph ? n : nullptr;
+  return n != nullptr && n->type == TextNodeKind::Paragraph ? n : nullptr;
 }
 
 void GetParagraphInfo(TextNode* text, TextNode** paragraph, int32_t* alignment, int32_t* lines,
@@ -1190,7 +1202,7 @@ int32_t SetParagraphWrap(TextNode** text, int32_t grow, int32_t wrapWidth) {
   if (text == nullptr || *text == nullptr) return 0;
   TextNode* node = FindParagraph(*text);
   if (node == nullptr) {
-    node = CreateTextNode(kTextParagraph, nullptr, 0);
+    node = CreateTextNode(TextNodeKind::Paragraph, nullptr, 0);
     if (node == nullptr) return 0;
     if ((*text)->parent != nullptr) {
       WrapTextNode(*text, node);
@@ -1226,7 +1238,7 @@ int32_t ParagraphToRow(TextNode** text) {
   if (text == nullptr) return 0;
   TextNode* paragraph = *text;
   if (AsParagraph(paragraph) == nullptr) return 0;
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) return 0;
   int32_t index = 0;
   for (const TextNode* line = paragraph->firstChild; line != nullptr; line = line->next, ++index) {
@@ -1242,7 +1254,7 @@ int32_t ParagraphToRow(TextNode** text) {
       return 0;
     }
   }
-  if (row->firstChild == nullptr && CreateTextNode(kTextEmpty, row, 0) == nullptr) {
+  if (row->firstChild == nullptr && CreateTextNode(TextNodeKind::Empty, row, 0) == nullptr) {
     FreeDetachedSubtree(row);
     return 0;
   }
@@ -1269,9 +1281,9 @@ bool WordWrapEnabled() {
   return g_wordWrap;
 }
 
-TextNode* NewTextStructure(int32_t type, StructurePlaceholders* placeholders) {
+TextNode* NewTextStructure(TextNodeKind type, StructurePlaceholders* placeholders) {
   if (placeholders != nullptr) *placeholders = StructurePlaceholders{};
-  if (type < 0 || type >= kTextNodeTypeCount) return nullptr;
+  if (ToIndex(type) < 0 || ToIndex(type) >= kTextNodeKindCount) return nullptr;
   const TextNodeType& t = TextNodeTypeOf(type);
   return t.insertStructure != nullptr ? t.insertStructure(type, placeholders) : nullptr;
 }
@@ -1279,21 +1291,21 @@ TextNode* NewTextStructure(int32_t type, StructurePlaceholders* placeholders) {
 // --- custom nodes ---
 
 TextCustomNode* AsCustom(TextNode* node) {
-  return node != nullptr && node->type == kTextCustom ? static_cast<TextCustomNode*>(node)
-                                                      : nullptr;
+  return node != nullptr && node->type == TextNodeKind::Custom ? static_cast<TextCustomNode*>(node)
+                                                               : nullptr;
 }
 
 namespace {
 
 TextNode* FramedBoxContent(TextCustomNode* node) {
   if (node->firstChild != nullptr) return CloneTextNode(node->firstChild);
-  return CreateTextNode(kTextEmpty, nullptr, 0);
+  return CreateTextNode(TextNodeKind::Empty, nullptr, 0);
 }
 
 }  // namespace
 
 TextNode* NewCustomTextNode(TextNode* parent) {
-  TextNode* node = CreateTextNode(kTextCustom, parent, 0);
+  TextNode* node = CreateTextNode(TextNodeKind::Custom, parent, 0);
   TextCustomNode* c = AsCustom(node);
   if (c == nullptr) return nullptr;
   const CustomNodeDrawing& drawing = CustomDrawing();
@@ -1358,7 +1370,7 @@ void NormalizeTextInPlace(TextNode* root, const TextStyle* inherited) {
     *link = r;
     link = &r->next;
   }
-  if (root->type == kTextRow) RowRules(root, true);
+  if (root->type == TextNodeKind::Row) RowRules(root, true);
   root->changed = 0;
   MarkTextDirty(root);
 }

@@ -96,7 +96,7 @@ struct StructurePlaceholders {
 };
 // A new bracket, radical, fraction or script whose parts hold "?" runs;
 // null for other types or when memory ran out.
-TextNode* NewTextStructure(int32_t type, StructurePlaceholders* placeholders);
+TextNode* NewTextStructure(TextNodeKind type, StructurePlaceholders* placeholders);
 
 // --- custom nodes ---
 TextCustomNode* AsCustom(TextNode* node);

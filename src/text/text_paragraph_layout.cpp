@@ -25,17 +25,17 @@ int16_t Clamp16(int32_t v) {
 }
 
 bool IsFlow(const TextNode* node) {
-  return node->type == kTextRow || node->type == kTextStyleNode;
+  return node->type == TextNodeKind::Row || node->type == TextNodeKind::Style;
 }
 
 TextNode* Placeholder() {
-  return CreateTextNode(kTextEmpty, nullptr, kSplitPlaceholder);
+  return CreateTextNode(TextNodeKind::Empty, nullptr, kSplitPlaceholder);
 }
 
 // --- SplitForWrap ---
 
 int32_t SplitRun(TextNode* node, TextDrawState* state, WrapSplit* split) {
-  if (node->type != kTextRun) return 0;
+  if (node->type != TextNodeKind::Run) return 0;
   int32_t length = 0;
   const char16_t* chars = GetRunText(node, &length);
   if (chars == nullptr) return 0;
@@ -70,7 +70,7 @@ int32_t SplitRun(TextNode* node, TextDrawState* state, WrapSplit* split) {
   // need not be checked character by character again.
   if ((known & 0xFF) == kFallbackSingleFont) {
     for (TextNode* part : {left, right}) {
-      if (part->type == kTextRun) AsRun(part)->measureCache = known;
+      if (part->type == TextNodeKind::Run) AsRun(part)->measureCache = known;
     }
   }
   split->found = u' ';
@@ -157,8 +157,8 @@ int32_t SplitFlow(TextNode* node, TextDrawState* state, WrapSplit* split) {
 // Whether a part made by a split shows anything (a split at a leading
 // space leaves only a placeholder on its left).
 bool HasContent(const TextNode* node) {
-  if (node->type == kTextEmpty) return false;
-  if (node->type == kTextRun) return AsRun(node)->length > 0;
+  if (node->type == TextNodeKind::Empty) return false;
+  if (node->type == TextNodeKind::Run) return AsRun(node)->length > 0;
   if (IsFlow(node)) {
     for (const TextNode* c = node->firstChild; c != nullptr; c = c->next) {
       if (HasContent(c)) return true;
@@ -172,8 +172,8 @@ bool HasContent(const TextNode* node) {
 TextStyle StyleAtEnd(TextNode* line, const TextStyle& style) {
   TextStyle s = style;
   TextNode* n = line;
-  while (n != nullptr && n->firstChild != nullptr && n->type != kTextChoice &&
-         n->type != kTextCustom) {
+  while (n != nullptr && n->firstChild != nullptr && n->type != TextNodeKind::Choice &&
+         n->type != TextNodeKind::Custom) {
     TextNode* last = LastTextChild(n);
     s = ChildTextStyle(n, last, s);
     n = last;
@@ -309,7 +309,7 @@ class Reflow {
     TextNode* run = nullptr;
   };
   static bool MakeJoinParts(char16_t ch, JoinParts* parts) {
-    parts->row = CreateTextNode(kTextRow, nullptr, 0);
+    parts->row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
     parts->run = NewTextRun(nullptr, &ch, 1);
     if (parts->row != nullptr && parts->run != nullptr) return true;
     FreeTextNode(parts->row);
@@ -489,7 +489,7 @@ int32_t SplitForWrap(TextNode* node, TextDrawState* state, WrapSplit* split) {
   split->found = 0;
   split->left = nullptr;
   split->right = nullptr;
-  if (node->type == kTextRun) return SplitRun(node, state, split);
+  if (node->type == TextNodeKind::Run) return SplitRun(node, state, split);
   if (IsFlow(node)) return SplitFlow(node, state, split);
   return 0;
 }

@@ -42,7 +42,7 @@ bool Walk(TextNode* node, Fn&& fn) {
 TextNode* FirstCustomIn(TextNode* tree) {
   TextNode* found = nullptr;
   Walk(tree, [&](TextNode* n) {
-    if (n->type == kTextCustom) found = n;
+    if (n->type == TextNodeKind::Custom) found = n;
     return found != nullptr;
   });
   return found;
@@ -61,7 +61,7 @@ TextNode* FirstCustomAfter(TextNode* node) {
 TextNode* FindCustomFor(TextNode* choice) {
   TextNode* chosen = ChoiceChosen(choice, nullptr);
   if (chosen != nullptr) {
-    if (chosen->type == kTextCustom) return chosen;
+    if (chosen->type == TextNodeKind::Custom) return chosen;
     if (TextNode* c = FirstCustomIn(chosen)) return c;
   }
   return FirstCustomAfter(choice);
@@ -75,8 +75,8 @@ TextReferenceLink* CreateReferenceLink(TextReferenceLink** list, TextNode** text
   auto* link = new (std::nothrow) TextReferenceLink();
   if (link == nullptr) return nullptr;
   link->id = NewLinkId();
-  TextNode* choice = CreateTextNode(kTextChoice, nullptr, link->id);
-  TextNode* wrapper = CreateTextNode(kTextStyleNode, nullptr, 0);
+  TextNode* choice = CreateTextNode(TextNodeKind::Choice, nullptr, link->id);
+  TextNode* wrapper = CreateTextNode(TextNodeKind::Style, nullptr, 0);
   if (choice == nullptr || wrapper == nullptr || AddChoiceAlternative(choice, wrapper) == 0) {
     FreeTextNode(wrapper);
     FreeTextNode(choice);
@@ -104,7 +104,7 @@ void CollectReferenceLinks(TextNode* text, TextReferenceLink** list) {
   if (list == nullptr) return;
   for (TextReferenceLink* l = *list; l != nullptr; l = l->next) l->choice = nullptr;
   Walk(text, [&](TextNode* n) {
-    if (n->type == kTextChoice && n->value != 0) {
+    if (n->type == TextNodeKind::Choice && n->value != 0) {
       if (TextReferenceLink* l = FindById(*list, n->value)) l->choice = n;
     }
     return false;
@@ -178,7 +178,7 @@ TextNode* FindDeepestAtPoint(TextNode* root, int32_t x, int32_t y) {
 TextReferenceLink* FindReferenceAtPoint(TextNode* text, int32_t x, int32_t y,
                                         TextReferenceLink* list) {
   TextNode* n = FindDeepestAtPoint(text, x, y);
-  if (n == nullptr || n->type != kTextChoice) return nullptr;
+  if (n == nullptr || n->type != TextNodeKind::Choice) return nullptr;
   TextReferenceLink* l = FindById(list, n->value);
   return l != nullptr && l->choice == n ? l : nullptr;
 }

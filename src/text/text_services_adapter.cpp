@@ -112,8 +112,8 @@ void SeamNodeCreated(TextNode* node, TemplateParseContext* context) {
 // The first node with caret positions, or the first leaf.
 TextNode* FirstLeaf(TextNode* node, TextStyle* style) {
   TextNode* n = node;
-  while (n != nullptr && n->firstChild != nullptr && n->type != kTextChoice &&
-         n->type != kTextCustom) {
+  while (n != nullptr && n->firstChild != nullptr && n->type != TextNodeKind::Choice &&
+         n->type != TextNodeKind::Custom) {
     TextNode* child = n->firstChild;
     for (TextNode* c = n->firstChild; c != nullptr; c = c->next) {
       if (c->caretLength > 0) {
@@ -289,9 +289,9 @@ int32_t NameSubstitute(TextNode** out, const void* key, int32_t length, TextNode
 
 class TextLibraryServices : public TextNodeServices {
  public:
-  TextNode* CreateTextNode(int32_t type, TextNode* parent, int32_t extra) override {
+  TextNode* CreateTextNode(TextNodeKind type, TextNode* parent, int32_t extra) override {
     // Value objects ask for the framed box of an editable value.
-    if (type == kTextCustom) return NewCustomTextNode(parent);
+    if (type == TextNodeKind::Custom) return NewCustomTextNode(parent);
     return vel::CreateTextNode(type, parent, extra);
   }
   void FreeTextNode(TextNode* node) override { vel::FreeTextNode(node); }
@@ -322,7 +322,7 @@ class TextLibraryServices : public TextNodeServices {
     SetChoiceChosen(choice, alternative);
   }
   bool AddChoiceAlternative(TextNode* choice, TextNode* tree) override {
-    if (choice == nullptr || choice->type != kTextChoice || tree == nullptr) return false;
+    if (choice == nullptr || choice->type != TextNodeKind::Choice || tree == nullptr) return false;
     DetachTextNode(tree);
     if (vel::AddChoiceAlternative(choice, tree) == 0) return false;
     MarkTextDirty(choice);
@@ -409,11 +409,11 @@ class TextLibraryServices : public TextNodeServices {
   void MarkTextNodeDirty(TextNode* node) override { MarkTextDirty(node); }
   // Optional nodes are choices: shown while an alternative is chosen.
   bool TextNodeShown(TextNode* node) override {
-    if (node == nullptr || node->type != kTextChoice) return true;
+    if (node == nullptr || node->type != TextNodeKind::Choice) return true;
     return ChoiceChosen(node, nullptr) != nullptr;
   }
   void ShowTextNode(TextNode* node, bool shown) override {
-    if (node == nullptr || node->type != kTextChoice) return;
+    if (node == nullptr || node->type != TextNodeKind::Choice) return;
     int32_t index = 0;
     ChoiceChosen(node, &index);
     if (shown && index == 0 && ChoiceCount(node) > 0) SetChoiceChosen(node, 1);

@@ -70,11 +70,11 @@ int32_t HitChild(TextNode* node, TextNode* child, TextDrawState* state, int32_t 
 
 // --- brackets and the radical ---
 
-char16_t OpenChar(int32_t type) {
-  return type == kTextSquareBrackets ? u'[' : type == kTextBraces ? u'{' : u'(';
+char16_t OpenChar(TextNodeKind type) {
+  return type == TextNodeKind::SquareBrackets ? u'[' : type == TextNodeKind::Braces ? u'{' : u'(';
 }
-char16_t CloseChar(int32_t type) {
-  return type == kTextSquareBrackets ? u']' : type == kTextBraces ? u'}' : u')';
+char16_t CloseChar(TextNodeKind type) {
+  return type == TextNodeKind::SquareBrackets ? u']' : type == TextNodeKind::Braces ? u'}' : u')';
 }
 
 // The pair of bracket glyphs stretched to a height: the style's font in
@@ -143,11 +143,11 @@ int32_t MeasureBracket(TextNode* node, TextDrawState* state) {
   const Part c = PartOf(node->firstChild);
   const int32_t a = c.ascent;
   const int32_t d = c.descent;
-  const int32_t type = node->type;
+  const TextNodeKind type = node->type;
   int32_t ascent = a;
   int32_t descent = d;
   int32_t textAscent = c.textAscent;
-  if (type == kTextRadical || type == kTextBars) {
+  if (type == TextNodeKind::Radical || type == TextNodeKind::Bars) {
     b->mode = 0;
     const int32_t t = std::max(1, (a + d + 40) / 80);
     const int32_t h = a + d + 2 * t;
@@ -155,7 +155,7 @@ int32_t MeasureBracket(TextNode* node, TextDrawState* state) {
     b->strokeWidth = std::max(1, (h + 20) / 40);
     b->radicalGap = std::max(1, (h + 25) / 70);
     b->totalHeight = h;
-    if (type == kTextBars) {
+    if (type == TextNodeKind::Bars) {
       b->openWidth = b->closeWidth = b->strokeWidth + 4 * t;
       ascent = a + 2 * t;
       descent = d + 2 * t;
@@ -213,7 +213,7 @@ void DrawBracket(TextNode* node, TextDrawState* state) {
   const int32_t y = state->baseline;
   const int32_t t = b->stroke;
   switch (node->type) {
-    case kTextBars: {
+    case TextNodeKind::Bars: {
       const int32_t top = y - c.ascent - t;
       const int32_t bottom = y + c.descent + t;
       FillBox(state, x + 2 * t, top, x + 2 * t + b->strokeWidth, bottom);
@@ -221,7 +221,7 @@ void DrawBracket(TextNode* node, TextDrawState* state) {
       FillBox(state, right - b->strokeWidth, top, right, bottom);
       break;
     }
-    case kTextRadical: {
+    case TextNodeKind::Radical: {
       const int32_t pen = (node->ascent + node->descent) / 50 + 1;
       SelectTextPen(state, pen);
       const int32_t k = (b->totalHeight - b->radicalGap / 2) / 2;
@@ -359,7 +359,7 @@ int32_t MeasureScript(TextNode* node, TextDrawState*) {
   const Part b = PartOf(baseNode);
   const Part s = PartOf(scriptNode);
   int32_t r = 0;
-  if (node->type == kTextSuperscript) {
+  if (node->type == TextNodeKind::Superscript) {
     r = b.ascent * 3 / 7;
     if (s.ascent + r < b.ascent) r = b.ascent - s.ascent;
     if (r < s.descent) r = s.descent;

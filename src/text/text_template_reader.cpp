@@ -82,7 +82,7 @@ int32_t ParseChildren(Cursor& c, TextNode* node) {
   return worst;
 }
 
-int32_t ParseGeneric(int32_t type, Cursor& c, TextNode** out, TextNode* parent) {
+int32_t ParseGeneric(TextNodeKind type, Cursor& c, TextNode** out, TextNode* parent) {
   TextNode* node = CreateTextNode(type, parent, 0);
   if (node == nullptr) return kTemplateNoMemory;
   const int32_t r = ParseChildren(c, node);
@@ -137,7 +137,7 @@ int32_t ParseRun(Cursor& c, TextNode** out, TextNode* parent) {
   int32_t count = 0;
   const int32_t r = ReadRunText(c, &start, &count);
   if (r != kTemplateOk) return r;
-  TextNode* run = CreateTextNode(kTextRun, nullptr, 0);
+  TextNode* run = CreateTextNode(TextNodeKind::Run, nullptr, 0);
   if (run == nullptr) return kTemplateNoMemory;
   if (SetRunFromTemplate(c, run, start, count) != kTemplateOk) {
     FreeTextNode(run);
@@ -149,7 +149,7 @@ int32_t ParseRun(Cursor& c, TextNode** out, TextNode* parent) {
 }
 
 int32_t ParseStyle(Cursor& c, TextNode** out, TextNode* parent) {
-  TextNode* node = CreateTextNode(kTextStyleNode, parent, 0);
+  TextNode* node = CreateTextNode(TextNodeKind::Style, parent, 0);
   if (node == nullptr) return kTemplateNoMemory;
   TextStyle& style = AsStyleNode(node)->style;
   for (;;) {
@@ -182,7 +182,7 @@ int32_t ParseSymbol(Cursor& c, TextNode** out, TextNode* parent) {
 }
 
 int32_t ParseEmpty(TextNode** out, TextNode* parent) {
-  TextNode* node = CreateTextNode(kTextEmpty, parent, 0);
+  TextNode* node = CreateTextNode(TextNodeKind::Empty, parent, 0);
   if (node == nullptr) return kTemplateNoMemory;
   *out = node;
   return kTemplateOk;
@@ -227,7 +227,7 @@ int32_t ParseKey(Cursor& c, TextNode** out, TextNode* parent) {
     }
   }
   if (node == nullptr) {
-    node = CreateTextNode(kTextEmpty, parent, 0);
+    node = CreateTextNode(TextNodeKind::Empty, parent, 0);
     if (node == nullptr) return kTemplateNoMemory;
   } else if (node->parent != parent && parent != nullptr) {
     DetachTextNode(node);
@@ -238,7 +238,7 @@ int32_t ParseKey(Cursor& c, TextNode** out, TextNode* parent) {
 }
 
 int32_t ParseChoice(Cursor& c, TextNode** out, TextNode* parent) {
-  TextNode* node = CreateTextNode(kTextChoice, parent, 0);
+  TextNode* node = CreateTextNode(TextNodeKind::Choice, parent, 0);
   if (node == nullptr) return kTemplateNoMemory;
   const uint32_t chosen = ReadHex(c);
   if (c.Peek() == u'x') {
@@ -296,7 +296,7 @@ int32_t ParseExtension(Cursor& c, TextNode** out, TextNode* parent) {
   int32_t count = 0;
   int32_t r = ReadRegion(c, &start, &count);
   if (r != kTemplateOk) return r;
-  TextNode* candidate = CreateTextNode(kTextEmpty, nullptr, 0);
+  TextNode* candidate = CreateTextNode(TextNodeKind::Empty, nullptr, 0);
   if (candidate == nullptr) return kTemplateNoMemory;
   if (kind == u'P') {
     // A fallback list: the last alternative that reads stands.
@@ -372,7 +372,7 @@ int32_t ParseWrapRecord(Cursor& c, TextNode* paragraph, bool* first) {
 }
 
 int32_t ParseParagraph(Cursor& c, TextNode** out, TextNode* parent) {
-  TextNode* node = CreateTextNode(kTextParagraph, parent, 0);
+  TextNode* node = CreateTextNode(TextNodeKind::Paragraph, parent, 0);
   if (node == nullptr) return kTemplateNoMemory;
   int32_t worst = kTemplateOk;
   switch (c.Take()) {
@@ -414,33 +414,33 @@ int32_t ParseNodeOpen(Cursor& c, TextNode** out, TextNode* parent) {
   *out = nullptr;
   if (c.depth >= kTemplateMaxDepth) return kTemplateSyntax;
   if (c.Take() != u'<') return kTemplateSyntax;
-  const int32_t type = TextNodeTypeForLetter(c.Take());
-  if (type < 0) return kTemplateSyntax;
+  TextNodeKind type = TextNodeKind::Row;
+  if (!TextNodeKindForLetter(c.Take(), &type)) return kTemplateSyntax;
   ++c.depth;
   int32_t r = kTemplateSyntax;
   switch (type) {
-    case kTextParagraph:
+    case TextNodeKind::Paragraph:
       r = ParseParagraph(c, out, parent);
       break;
-    case kTextRun:
+    case TextNodeKind::Run:
       r = ParseRun(c, out, parent);
       break;
-    case kTextStyleNode:
+    case TextNodeKind::Style:
       r = ParseStyle(c, out, parent);
       break;
-    case kTextSymbol:
+    case TextNodeKind::Symbol:
       r = ParseSymbol(c, out, parent);
       break;
-    case kTextEmpty:
+    case TextNodeKind::Empty:
       r = ParseEmpty(out, parent);
       break;
-    case kTextKey:
+    case TextNodeKind::Key:
       r = ParseKey(c, out, parent);
       break;
-    case kTextChoice:
+    case TextNodeKind::Choice:
       r = ParseChoice(c, out, parent);
       break;
-    case kTextExtension:
+    case TextNodeKind::Extension:
       r = ParseExtension(c, out, parent);
       break;
     default:

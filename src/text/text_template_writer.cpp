@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/catalogue.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/strings/charset.h"
 #include "text/symbol_table.h"
@@ -149,15 +150,15 @@ char AlignmentLetter(int32_t alignment) {
 
 void WriteAttributes(TextNode* node, Sink& sink, Writer& w) {
   switch (node->type) {
-    case kTextParagraph:
+    case TextNodeKind::Paragraph:
       if ((w.flags & kWriteFlattenParagraphs) == 0) {
         sink.Ascii(AlignmentLetter(AsParagraph(node)->alignment));
       }
       break;
-    case kTextRun:
+    case TextNodeKind::Run:
       WriteRunText(AsRun(node), sink, w);
       break;
-    case kTextStyleNode: {
+    case TextNodeKind::Style: {
       const TextStyle& style = AsStyleNode(node)->style;
       for (int32_t i = 0; i < kTextStyleAttributeCount; ++i) {
         int32_t v = StyleAttribute(style, i);
@@ -171,10 +172,10 @@ void WriteAttributes(TextNode* node, Sink& sink, Writer& w) {
       }
       break;
     }
-    case kTextSymbol:
+    case TextNodeKind::Symbol:
       sink.Hex(static_cast<uint32_t>(SymbolCodeOf(node)));
       break;
-    case kTextChoice: {
+    case TextNodeKind::Choice: {
       const TextChoiceNode* c = AsChoice(node);
       sink.Hex(static_cast<uint32_t>(c->chosen));
       if (node->value != 0) {
@@ -230,18 +231,18 @@ void WriteWrapRecords(TextNode* paragraph, Sink& sink) {
 }
 
 bool SkippedWrapper(const TextNode* node, const Writer& w) {
-  return (w.flags & kWriteNoStyles) != 0 && node->type == kTextStyleNode;
+  return (w.flags & kWriteNoStyles) != 0 && node->type == TextNodeKind::Style;
 }
 
 char LetterOf(const TextNode* node, const Writer& w) {
-  if (node->type == kTextParagraph && (w.flags & kWriteFlattenParagraphs) != 0) return 'H';
-  if (node->type == kTextExtension) return '0';
+  if (node->type == TextNodeKind::Paragraph && (w.flags & kWriteFlattenParagraphs) != 0) return 'H';
+  if (node->type == TextNodeKind::Extension) return '0';
   return static_cast<char>(TypeOf(node).letter);
 }
 
 void Close(TextNode* node, Sink& sink, Writer& w) {
   if (SkippedWrapper(node, w)) return;
-  if (node->type == kTextParagraph && (w.flags & kWriteFlattenParagraphs) == 0) {
+  if (node->type == TextNodeKind::Paragraph && (w.flags & kWriteFlattenParagraphs) == 0) {
     WriteWrapRecords(node, sink);
   }
   sink.Ascii('>');
@@ -250,7 +251,7 @@ void Close(TextNode* node, Sink& sink, Writer& w) {
 // Writes one node that is not descended into; answers true when the node
 // is open and its children follow.
 bool Open(TextNode* node, Sink& sink, Writer& w) {
-  if (node->type == kTextChoice && (w.flags & kWriteResolveChoices) != 0) {
+  if (node->type == TextNodeKind::Choice && (w.flags & kWriteResolveChoices) != 0) {
     if (TextNode* chosen = ChoiceChosen(node, nullptr)) {
       WriteTree(chosen, sink, w);
     } else {
@@ -265,7 +266,7 @@ bool Open(TextNode* node, Sink& sink, Writer& w) {
       return false;
     }
   }
-  if (node->type == kTextCustom) {
+  if (node->type == TextNodeKind::Custom) {
     TextCustomNode* c = AsCustom(node);
     TextNode* content = c->content != nullptr ? c->content(c) : nullptr;
     if (content != nullptr) {
@@ -312,7 +313,7 @@ void WriteTree(TextNode* root, Sink& sink, Writer& w) {
       Close(n, sink, w);
     }
     if (n == root) break;
-    if (n->parent->type == kTextParagraph && (w.flags & kWriteFlattenParagraphs) != 0) {
+    if (n->parent->type == TextNodeKind::Paragraph && (w.flags & kWriteFlattenParagraphs) != 0) {
       sink.Ascii("<T1x >");
     }
     n = n->next;
@@ -367,18 +368,18 @@ void PlainPart(const TextNode* node, int32_t index, Sink& sink, uint16_t flags) 
 
 void Plain(const TextNode* node, Sink& sink, uint16_t flags) {
   switch (node->type) {
-    case kTextRun: {
+    case TextNodeKind::Run: {
       int32_t n = 0;
       const char16_t* s = GetRunText(node, &n);
       if (s != nullptr) Utf16ToUtf8(sink, s, n, flags);
       break;
     }
-    case kTextSymbol: {
+    case TextNodeKind::Symbol: {
       const std::u16string s = SymbolCodeToText(SymbolCodeOf(node), flags);
       Utf16ToUtf8(sink, s.data(), static_cast<int32_t>(s.size()), flags);
       break;
     }
-    case kTextParagraph: {
+    case TextNodeKind::Paragraph: {
       int32_t i = 0;
       for (const TextNode* line = node->firstChild; line != nullptr; line = line->next, ++i) {
         if (i > 0) {
@@ -395,47 +396,47 @@ void Plain(const TextNode* node, Sink& sink, uint16_t flags) {
       }
       break;
     }
-    case kTextFraction:
+    case TextNodeKind::Fraction:
       sink.Ascii('(');
       PlainPart(node, 0, sink, flags);
       sink.Ascii('/');
       PlainPart(node, 1, sink, flags);
       sink.Ascii(')');
       break;
-    case kTextSuperscript:
+    case TextNodeKind::Superscript:
       sink.Ascii('(');
       PlainPart(node, 0, sink, flags);
       sink.Ascii('^');
       PlainPart(node, 1, sink, flags);
       sink.Ascii(')');
       break;
-    case kTextSubscript:
+    case TextNodeKind::Subscript:
       PlainPart(node, 0, sink, flags);
       sink.Ascii('[');
       PlainPart(node, 1, sink, flags);
       sink.Ascii(']');
       break;
-    case kTextParens:
-    case kTextSquareBrackets:
-    case kTextBraces:
-    case kTextBars: {
+    case TextNodeKind::Parens:
+    case TextNodeKind::SquareBrackets:
+    case TextNodeKind::Braces:
+    case TextNodeKind::Bars: {
       static const char kOpen[] = "([{|";
       static const char kClose[] = ")]}|";
-      sink.Ascii(kOpen[node->type - kTextParens]);
+      sink.Ascii(kOpen[ToIndex(node->type) - ToIndex(TextNodeKind::Parens)]);
       PlainChildren(node, sink, flags);
-      sink.Ascii(kClose[node->type - kTextParens]);
+      sink.Ascii(kClose[ToIndex(node->type) - ToIndex(TextNodeKind::Parens)]);
       break;
     }
-    case kTextRadical:
+    case TextNodeKind::Radical:
       Utf8(sink, 0x221A);
       sink.Ascii('(');
       PlainChildren(node, sink, flags);
       sink.Ascii(')');
       break;
-    case kTextChoice:
+    case TextNodeKind::Choice:
       if (const TextNode* chosen = ChoiceChosen(node, nullptr)) Plain(chosen, sink, flags);
       break;
-    case kTextCustom: {
+    case TextNodeKind::Custom: {
       TextCustomNode* c = AsCustom(const_cast<TextNode*>(node));
       TextNode* content = c->content != nullptr ? c->content(c) : nullptr;
       if (content != nullptr) {
@@ -444,8 +445,8 @@ void Plain(const TextNode* node, Sink& sink, uint16_t flags) {
       }
       break;
     }
-    case kTextEmpty:
-    case kTextExtension:
+    case TextNodeKind::Empty:
+    case TextNodeKind::Extension:
       break;
     default:
       PlainChildren(node, sink, flags);
@@ -543,7 +544,7 @@ int32_t WriteRunReplacing(const char16_t* needle, int32_t needleLength, TextNode
   } else {
     // The row is built from copies so that the run and the replacement
     // stay where they are.
-    TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+    TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
     TextNode* copy = CloneTextNode(replacement);
     bool ok = row != nullptr && copy != nullptr;
     if (ok && at > 0) ok = NewTextRun(row, chars, at) != nullptr;

@@ -25,11 +25,12 @@ struct Visit {
 
 // Choices and custom nodes are single caret positions whatever they hold.
 bool IsCaretLeaf(const TextNode* node) {
-  return node->firstChild == nullptr || node->type == kTextChoice || node->type == kTextCustom;
+  return node->firstChild == nullptr || node->type == TextNodeKind::Choice ||
+         node->type == TextNodeKind::Custom;
 }
 
 bool IsFlowContainer(const TextNode* node) {
-  return node != nullptr && (node->type == kTextRow || node->type == kTextStyleNode);
+  return node != nullptr && (node->type == TextNodeKind::Row || node->type == TextNodeKind::Style);
 }
 
 int32_t ChildStart(const TextNode* node, const TextNode* child) {
@@ -124,7 +125,7 @@ std::vector<Visit> PathTo(TextNode* root, int32_t caret) {
 bool LinkBeside(TextNode** root, TextNode* anchor, TextNode* node, bool after) {
   TextNode* parent = anchor->parent;
   if (!IsFlowContainer(parent)) {
-    TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+    TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
     if (row == nullptr) return false;
     if (parent == nullptr) {
       AppendTextNode(anchor, row);
@@ -155,7 +156,8 @@ bool LinkBeside(TextNode** root, TextNode* anchor, TextNode* node, bool after) {
 bool SplitRunAt(TextNode** root, int32_t caret) {
   const Found f = FindAt(*root, caret, false);
   TextRunNode* run = AsRun(f.node);
-  if (run == nullptr || f.node->type != kTextRun || f.offset <= 0 || f.offset >= run->length) {
+  if (run == nullptr || f.node->type != TextNodeKind::Run || f.offset <= 0 ||
+      f.offset >= run->length) {
     return true;
   }
   TextNode* right = NewTextRun(nullptr, run->chars + f.offset, run->length - f.offset);
@@ -186,7 +188,7 @@ void FinishEdit(TextNode** root, TextDrawState* state, bool layout) {
 // --- split copies ---
 
 TextNode* EmptyNode() {
-  return CreateTextNode(kTextEmpty, nullptr, 0);
+  return CreateTextNode(TextNodeKind::Empty, nullptr, 0);
 }
 
 bool SplitCopy(const TextNode* node, int32_t p, TextNode** left, TextNode** right);
@@ -239,7 +241,7 @@ bool SplitContainer(const TextNode* node, int32_t p, TextNode** left, TextNode**
 bool SplitCopy(const TextNode* node, int32_t p, TextNode** left, TextNode** right) {
   *left = nullptr;
   *right = nullptr;
-  if (node->type == kTextRun) {
+  if (node->type == TextNodeKind::Run) {
     const TextRunNode* run = AsRun(node);
     const int32_t n = run->chars != nullptr ? run->length : 0;
     const int32_t at = std::clamp(p, 0, n);
@@ -270,7 +272,7 @@ bool SplitCopy(const TextNode* node, int32_t p, TextNode** left, TextNode** righ
 }
 
 TextNode* ParagraphOf(TextNode* left, TextNode* right, int32_t alignment) {
-  TextNode* p = CreateTextNode(kTextParagraph, nullptr, 0);
+  TextNode* p = CreateTextNode(TextNodeKind::Paragraph, nullptr, 0);
   if (p == nullptr) return nullptr;
   AsParagraph(p)->alignment = alignment;
   AppendTextNode(left, p);
@@ -298,7 +300,7 @@ bool CaretGeometry(TextNode* root, TextDrawState* state, int32_t caret, CaretLin
     const int32_t offset = p - v.start;
     if (IsCaretLeaf(v.node) || !ChildHolds(v.node, v.start, p)) {
       int32_t x = v.x;
-      if (v.node->type == kTextRun) {
+      if (v.node->type == TextNodeKind::Run) {
         x += PrefixWidth(v, &s, offset);
       } else if (offset * 2 > v.node->caretLength || (IsCaretLeaf(v.node) && offset > 0)) {
         x += v.node->width;
@@ -323,13 +325,13 @@ void WordBounds(int32_t* start, int32_t caret, TextNode* root, TextDrawState* st
   // a symbol, 0 for every structural step (words stop there).
   std::vector<char16_t> steps(static_cast<size_t>(std::max(0, length)), 0);
   auto fn = [&](const Visit& v) {
-    if (v.node->type == kTextRun) {
+    if (v.node->type == TextNodeKind::Run) {
       int32_t n = 0;
       const char16_t* chars = GetRunText(v.node, &n);
       for (int32_t i = 0; i < n && v.start + i < length; ++i) {
         steps[static_cast<size_t>(v.start + i)] = chars[i] == 0 ? u'x' : chars[i];
       }
-    } else if (v.node->type == kTextSymbol && v.start < length) {
+    } else if (v.node->type == TextNodeKind::Symbol && v.start < length) {
       steps[static_cast<size_t>(v.start)] = u'x';
     }
     return true;
@@ -390,7 +392,7 @@ void DrawTextSelection(TextDrawState* state, TextNode* root, int32_t start, int3
       fill(v.x, top, v.x + v.node->width, bottom);
       return false;
     }
-    if (v.node->type == kTextRun) {
+    if (v.node->type == TextNodeKind::Run) {
       const int32_t a = std::max(start - v.start, 0);
       const int32_t b = std::min(end - v.start, len);
       fill(v.x + PrefixWidth(v, &s, a), top, v.x + PrefixWidth(v, &s, b), bottom);
@@ -472,7 +474,7 @@ void SetRangeAlignment(TextNode** root, TextDrawState* state, int32_t start, int
   CountCaretsDeep(*root);
   auto fn = [&](const Visit& v) {
     if (v.start + v.node->caretLength < start || v.start > end) return false;
-    if (v.node->type == kTextParagraph) SetParagraphAlignment(v.node, alignment);
+    if (v.node->type == TextNodeKind::Paragraph) SetParagraphAlignment(v.node, alignment);
     return true;
   };
   Walk(*root, *state, fn);
@@ -507,8 +509,8 @@ bool CutLines(TextNode* paragraph, int32_t nodeStart, int32_t start, int32_t end
     const int32_t ls = lines[a].second;
     const int32_t le = ls + line->caretLength;
     if (line->caretLength > 0 && start <= ls && le <= end) {
-      TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
-      if (row == nullptr || CreateTextNode(kTextEmpty, row, 0) == nullptr) {
+      TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
+      if (row == nullptr || CreateTextNode(TextNodeKind::Empty, row, 0) == nullptr) {
         FreeTextNode(row);
         return false;
       }
@@ -524,8 +526,8 @@ bool CutLines(TextNode* paragraph, int32_t nodeStart, int32_t start, int32_t end
   TextNode* cutLeft = nullptr;
   TextNode* cutRight = nullptr;
   TextNode* keepRight = nullptr;
-  TextNode* joined = CreateTextNode(kTextRow, nullptr, 0);
-  TextNode* cutLines = CreateTextNode(kTextParagraph, nullptr, 0);
+  TextNode* joined = CreateTextNode(TextNodeKind::Row, nullptr, 0);
+  TextNode* cutLines = CreateTextNode(TextNodeKind::Paragraph, nullptr, 0);
   bool ok = joined != nullptr && cutLines != nullptr &&
             SplitCopy(first, start - lines[a].second, &keepLeft, &cutLeft);
   if (ok && !SplitCopy(last, end - lines[b].second, &cutRight, &keepRight)) ok = false;
@@ -554,7 +556,7 @@ bool CutLines(TextNode* paragraph, int32_t nodeStart, int32_t start, int32_t end
 // Detaches what [start, end) covers into `removed`; a structure's part
 // that loses all its content keeps a row holding an empty node.
 bool Cut(TextNode* node, int32_t nodeStart, int32_t start, int32_t end, TextNode* removed) {
-  if (node->type == kTextParagraph) return CutLines(node, nodeStart, start, end, removed);
+  if (node->type == TextNodeKind::Paragraph) return CutLines(node, nodeStart, start, end, removed);
   std::vector<std::pair<TextNode*, int32_t>> children;
   for (TextNode* c = node->firstChild; c != nullptr; c = c->next) {
     children.emplace_back(c, nodeStart + ChildStart(node, c));
@@ -566,8 +568,8 @@ bool Cut(TextNode* node, int32_t nodeStart, int32_t start, int32_t end, TextNode
       if (IsFlowContainer(node)) {
         ReplaceTextChild(c, nullptr, node);
       } else {
-        TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
-        if (row == nullptr || CreateTextNode(kTextEmpty, row, 0) == nullptr) {
+        TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
+        if (row == nullptr || CreateTextNode(TextNodeKind::Empty, row, 0) == nullptr) {
           FreeTextNode(row);
           return false;
         }
@@ -592,12 +594,12 @@ int32_t ExtractRange(TextNode** root, TextDrawState* state, int32_t start, int32
   end = std::clamp(end, 0, (*root)->caretLength);
   if (end <= start) return 0;
   if (!SplitRunAt(root, end) || !SplitRunAt(root, start)) return 0;
-  TextNode* out = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* out = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (out == nullptr) return 0;
   bool ok = true;
   if (IsCaretLeaf(*root)) {
     if (start == 0 && end >= (*root)->caretLength) {
-      TextNode* empty = CreateTextNode(kTextRow, nullptr, 0);
+      TextNode* empty = CreateTextNode(TextNodeKind::Row, nullptr, 0);
       ok = empty != nullptr;
       if (ok) {
         AppendTextNode(*root, out);
@@ -664,19 +666,19 @@ int32_t BreakLineAtCaret(TextNode** root, int32_t caret, TextDrawState* state) {
     TextNode* part = path[i].node;
     int32_t alignment = -1;
     switch (holder->type) {
-      case kTextParagraph:
+      case TextNodeKind::Paragraph:
         alignment = AsParagraph(holder)->alignment;
         break;
-      case kTextParens:
-      case kTextSquareBrackets:
-      case kTextBraces:
-      case kTextBars:
-      case kTextRadical:
-      case kTextFraction:
+      case TextNodeKind::Parens:
+      case TextNodeKind::SquareBrackets:
+      case TextNodeKind::Braces:
+      case TextNodeKind::Bars:
+      case TextNodeKind::Radical:
+      case TextNodeKind::Fraction:
         alignment = 1;
         break;
-      case kTextSuperscript:
-      case kTextSubscript:
+      case TextNodeKind::Superscript:
+      case TextNodeKind::Subscript:
         alignment = part == holder->firstChild ? 2 : 0;
         break;
       default:
@@ -685,7 +687,7 @@ int32_t BreakLineAtCaret(TextNode** root, int32_t caret, TextDrawState* state) {
     TextNode* left = nullptr;
     TextNode* right = nullptr;
     if (!SplitCopy(part, p - path[i].start, &left, &right)) return 0;
-    if (holder->type == kTextParagraph) {
+    if (holder->type == TextNodeKind::Paragraph) {
       const int32_t index = IndexOf(holder, part);
       // At the end of a line (the separator after it) an empty line with a
       // hard break follows the line; inside a line the left half ends with

@@ -19,8 +19,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kNodeGroup = 0;
-constexpr int32_t kNodeRun = 7;
 constexpr int32_t kSymbolPi = 112;
 constexpr int32_t kSymbolTheta = 113;
 constexpr int32_t kLabelLevelName = 3;
@@ -70,7 +68,7 @@ std::u16string LabelOf(Sketch* sketch, GObj* obj) {
 }
 
 TextNode* NewRun(const std::u16string& text, TextNode* parent) {
-  TextNode* run = TextNodeSvc().CreateTextNode(kNodeRun, parent, 0);
+  TextNode* run = TextNodeSvc().CreateTextNode(TextNodeKind::Run, parent, 0);
   if (run != nullptr) {
     TextNodeSvc().SetRunText(run, text.data(), static_cast<int32_t>(text.size()));
   }
@@ -148,7 +146,7 @@ TextNode* BuildTokenNode(Sketch* sketch, uint16_t token, int32_t kind, HeapHandl
     }
     case kTokenFunctionCall:
     case kTokenFunction: {
-      TextNode* group = svc.CreateTextNode(kNodeGroup, nullptr, 0);
+      TextNode* group = svc.CreateTextNode(TextNodeKind::Row, nullptr, 0);
       if (group == nullptr) return nullptr;
       TextNode* name = nullptr;
       if (TokenClass(token) == kTokenFunctionCall) {

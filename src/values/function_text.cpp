@@ -16,7 +16,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kNodeRun = 7;
 constexpr int32_t kLabelLevelName = 3;
 constexpr int32_t kNameRoom = 256;
 
@@ -199,7 +198,7 @@ TextNode* BuildFunctionLabelPart(Sketch& sketch, GObj* obj, int32_t kind) {
     case 16: {
       const std::u16string name =
           kind == 15 ? VariableName(c->source.kind) : DependentName(c->source.kind);
-      TextNode* run = TextNodeSvc().CreateTextNode(kNodeRun, nullptr, 0);
+      TextNode* run = TextNodeSvc().CreateTextNode(TextNodeKind::Run, nullptr, 0);
       if (run != nullptr) {
         TextNodeSvc().SetRunText(run, name.data(), static_cast<int32_t>(name.size()));
       }

@@ -20,7 +20,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kNodeGroup = 0;
 constexpr int32_t kCurrentForm = 6;
 constexpr int32_t kLegacyOneSize = 8;
 constexpr int32_t kLegacyTwoSize = 10;
@@ -116,7 +115,7 @@ static Status CopyIntoCreation(TransferContext* context, const ValueObject* v,
   displaySettings->style = v->labelStyle;
   displaySettings->precision = std::clamp(v->precision, 0, kMaxPrecision);
   displaySettings->displayMode = std::clamp(v->displayMode, 0, static_cast<int32_t>(kDisplayLabel));
-  displaySettings->labelNode = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  displaySettings->labelNode = TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (displaySettings->labelNode == nullptr) return kStatusOutOfMemory;
   if (displaySettings->displayMode == kDisplayCustomName && v->customName != nullptr) {
     displaySettings->customName = TextNodeSvc().CloneTextNode(v->customName);
@@ -156,7 +155,7 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
         v->customName != nullptr) {
       node = v->customName;
     } else {
-      node = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      node = TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
       ownNode = true;
     }
   }
@@ -210,7 +209,7 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
     displaySettings->displayMode = std::clamp(fields.mode, 0, static_cast<int32_t>(kDisplayLabel));
     if (displaySettings->displayMode == kDisplayCustomName) {
       displaySettings->customName = displaySettings->labelNode;
-      displaySettings->labelNode = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      displaySettings->labelNode = TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
       if (displaySettings->labelNode == nullptr) return done(kStatusOutOfMemory);
     }
     return done(status);
@@ -294,7 +293,7 @@ int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySettings* display
   ValueDisplaySettings local;
   if (displaySettings != nullptr) {
     if (sketch.creationContext == kCreateTool) {
-      const ScreenPoint at = ChooseNewObjectPosition(sketch, obj->classIndex);
+      const ScreenPoint at = ChooseNewObjectPosition(sketch, ClassOf(obj));
       displaySettings->x = at.x;
       displaySettings->y = at.y;
       displaySettings->style = obj->textStyle;

@@ -14,9 +14,6 @@ const char16_t kNumberChoiceTemplate[] =
 
 namespace {
 
-constexpr int32_t kNodeGroup = 0;
-constexpr int32_t kNodeRun = 7;
-constexpr int32_t kNodeChoice = 15;
 constexpr int32_t kSymbolPi = 112;
 constexpr char16_t kDash = u'\u2013';
 // Runs this long or longer are not number texts; their minus stays.
@@ -91,12 +88,13 @@ int32_t SubstitutePi(void* data, const char16_t* key, int32_t length, TextNode**
   return 0;
 }
 
-void FileCreatedNode(void* data, TextNode* node, int32_t type) {
+void FileCreatedNode(void* data, TextNode* node, TextNodeKind type) {
   auto* build = static_cast<ChoiceBuild*>(data);
   if (node == nullptr) return;
-  if (type == kNodeChoice && build->choice == nullptr) {
+  if (type == TextNodeKind::Choice && build->choice == nullptr) {
     build->choice = node;
-  } else if (type == kNodeRun && build->runCount < static_cast<int32_t>(build->runs.size())) {
+  } else if (type == TextNodeKind::Run &&
+             build->runCount < static_cast<int32_t>(build->runs.size())) {
     std::array<char16_t, 2> probe{};
     if (TextNodeSvc().GetRunText(node, probe.data(), probe.size()) == 0) {
       build->runs[static_cast<size_t>(build->runCount++)] = node;
@@ -178,7 +176,7 @@ NumberDisplayText ComposeNumberText(double x, int32_t precision, int32_t context
 bool NewNumberRunInSlot(TextNode* parent, TextNode** out, LabelParts* parts, int32_t slot) {
   if (out != nullptr) *out = nullptr;
   if (parts == nullptr || slot < 0 || slot > (1 << 20)) return false;
-  TextNode* run = TextNodeSvc().CreateTextNode(kNodeRun, parent, 0);
+  TextNode* run = TextNodeSvc().CreateTextNode(TextNodeKind::Run, parent, 0);
   if (run == nullptr) return false;
   Put(parts, slot, run);
   if (out != nullptr) *out = run;
@@ -267,7 +265,7 @@ void SetPiFractionText(int32_t slot, LabelParts* parts, bool negative, int32_t n
 }
 
 TextNode* FormatNumberAsText(double x, int32_t precision, bool piAllowed) {
-  TextNode* group = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  TextNode* group = TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (group == nullptr) return nullptr;
   LabelParts parts(3, nullptr);
   if (!NewNumberRunInSlot(group, nullptr, &parts, 0)) {

@@ -457,7 +457,7 @@ TextNode* Parameter::BuildValueTextNode(GObj* obj) {
   char16_t buffer[128];
   const int32_t n =
       FormatNumber(buffer, AsValueObject(obj)->value, 128, AsValueObject(obj)->precision);
-  TextNode* run = TextNodeSvc().CreateTextNode(7, nullptr, 0);
+  TextNode* run = TextNodeSvc().CreateTextNode(TextNodeKind::Run, nullptr, 0);
   if (run != nullptr) TextNodeSvc().SetRunText(run, buffer, std::clamp(n, 0, 127));
   return run;
 }

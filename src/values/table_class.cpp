@@ -59,7 +59,7 @@ int32_t Init(Sketch& sketch, GObj* obj, void* data) {
       for (int32_t c = 1; c < columns; ++c) TableSetCell(table, 1, c, nullptr);
     }
     if (context == kCreateTool) {
-      const ScreenPoint at = ChooseNewObjectPosition(sketch, ToIndex(ObjectClass::Table));
+      const ScreenPoint at = ChooseNewObjectPosition(sketch, ObjectClass::Table);
       record->left = static_cast<int16_t>(at.x);
       record->top = static_cast<int16_t>(at.y);
     }
@@ -67,7 +67,7 @@ int32_t Init(Sketch& sketch, GObj* obj, void* data) {
     table->screenRect.top = record->top;
     table->followsValues = record->followsValues;
   } else {
-    const ScreenPoint at = ChooseNewObjectPosition(sketch, ToIndex(ObjectClass::Table));
+    const ScreenPoint at = ChooseNewObjectPosition(sketch, ObjectClass::Table);
     table->screenRect.left = static_cast<int16_t>(at.x);
     table->screenRect.top = static_cast<int16_t>(at.y);
     if (RowOf(*obj) == ConstraintRow::TableTrace) {

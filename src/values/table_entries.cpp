@@ -14,14 +14,12 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kTableCellGroupNode = 0;
-
 bool InReadingOrToolCopy(const Sketch& sketch) {
   return IsReadingContext(sketch.creationContext) || sketch.creationContext == kCreateToolCopy;
 }
 
 TextNode* RunText(const char16_t* text, int32_t length) {
-  TextNode* run = TextNodeSvc().CreateTextNode(7, nullptr, 0);
+  TextNode* run = TextNodeSvc().CreateTextNode(TextNodeKind::Run, nullptr, 0);
   if (run != nullptr) TextNodeSvc().SetRunText(run, text, length);
   return run;
 }
@@ -62,7 +60,7 @@ TextNode* ValueNumberText(GObj* parent) {
       number, ValueObject::LabelPart(parent, kLabelPartNumber + kNumberChoiceSlot), nullptr};
   TextNode* unit = ValueObject::LabelPart(parent, kLabelPartUnit);
   if (unit != nullptr && TextNodeSvc().TextNodeShown(unit)) parts[2] = unit;
-  TextNode* cell = TextNodeSvc().CreateTextNode(kTableCellGroupNode, nullptr, 0);
+  TextNode* cell = TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (cell == nullptr) return nullptr;
   for (TextNode* part : parts) {
     if (part == nullptr) continue;
@@ -102,7 +100,7 @@ TextNode* TableColumnHeader(Sketch& sketch, Table* table, int32_t column) {
   if (plain[0] != u'0' && plain[0] != u'1') return name;
   const bool plusOne = plain[0] == u'1';
   TextNodeSvc().FreeTextNode(name);
-  TextNode* group = TextNodeSvc().CreateTextNode(0, nullptr, 0);
+  TextNode* group = TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (group == nullptr) return nullptr;
   TextNode* n = TextNodeSvc().ItalicizeIfPreferred(&sketch, RunText(u"n", 1));
   if (n != nullptr) TextNodeSvc().AppendTextNode(group, n);

@@ -44,7 +44,7 @@ void TableSetIterationRow(Sketch& sketch, GObj* obj, int32_t stepIndex, int32_t 
   if (row >= table->allocatedRows) {
     if (row == table->allocatedRows) {
       for (int32_t c = 1; c < table->columns; ++c) {
-        TextNode* dots = TextNodeSvc().CreateTextNode(7, nullptr, 0);
+        TextNode* dots = TextNodeSvc().CreateTextNode(TextNodeKind::Run, nullptr, 0);
         if (dots != nullptr) TextNodeSvc().SetRunText(dots, u"\u2026", 1);
         changed |= TableSetCell(table, kEllipsisRow, c, dots);
       }
@@ -71,7 +71,7 @@ void TableSetIterationRow(Sketch& sketch, GObj* obj, int32_t stepIndex, int32_t 
     if (k < 0) number[length++] = u'-';
     while (n > 0) number[length++] = digits[--n];
   }
-  TextNode* step = TextNodeSvc().CreateTextNode(7, nullptr, 0);
+  TextNode* step = TextNodeSvc().CreateTextNode(TextNodeKind::Run, nullptr, 0);
   if (step != nullptr) TextNodeSvc().SetRunText(step, number, length);
   changed |= TableSetCell(table, r, 1, step);
   for (int32_t c = 2; c < table->columns; ++c) {

@@ -28,9 +28,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kNodeGroup = 0;
-constexpr int32_t kNodeRun = 7;
-constexpr int32_t kNodeCustom = 17;
 constexpr int32_t kValueTextCategory = 2;
 constexpr int32_t kAutomaticLabel = 2;
 
@@ -107,7 +104,7 @@ void SetPart(ValueObject* v, int32_t slot, TextNode* node) {
 }
 
 TextNode* NewRun(const std::u16string& text, TextNode* parent) {
-  TextNode* run = TextNodeSvc().CreateTextNode(kNodeRun, parent, 0);
+  TextNode* run = TextNodeSvc().CreateTextNode(TextNodeKind::Run, parent, 0);
   if (run != nullptr) TextNodeSvc().SetRunText(run, text.data(), static_cast<int32_t>(text.size()));
   return run;
 }
@@ -169,18 +166,18 @@ int32_t ResolveName(Sketch& sketch, ValueObject* v, TextNode** out) {
     case kDisplayDescription: {
       const std::u16string text = ValueListString(StringList::ValueTemplate, v->templateIndex);
       if (v->templateIndex >= kTemplateByParents || text.empty()) {
-        *out = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+        *out = TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
       } else {
         code = ParseWith(sketch, v, text.c_str(), out);
       }
       break;
     }
     case kDisplayValueOnly:
-      *out = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      *out = TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
       break;
     case kDisplayCustomName:
       *out = v->customName != nullptr ? TextNodeSvc().CloneTextNode(v->customName)
-                                      : TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+                                      : TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
       break;
     case kDisplayLabel:
       *out = TextNodeSvc().BuildNameText(sketch, v, nullptr, 3, 0);
@@ -197,7 +194,8 @@ int32_t ResolveName(Sketch& sketch, ValueObject* v, TextNode** out) {
 int32_t ResolveNumber(ValueObject* v, TextNode** out) {
   const bool editable = ClassOf(v) == ObjectClass::Calculation && IsParameterObject(v) &&
                         AsCalculation(v)->editableInPlace != 0;
-  TextNode* holder = TextNodeSvc().CreateTextNode(editable ? kNodeCustom : kNodeGroup, nullptr, 0);
+  TextNode* holder =
+      TextNodeSvc().CreateTextNode(editable ? TextNodeKind::Custom : TextNodeKind::Row, nullptr, 0);
   if (holder == nullptr) return 2;
   LabelParts* parts = EnsureParts(v);
   TextNode* run = nullptr;
@@ -220,7 +218,7 @@ int32_t ResolveMeasurePrefix(Sketch& sketch, ValueObject* v, const char16_t* key
     *out = TextNodeSvc().ItalicizeIfPreferred(&sketch, run);
     return 0;
   }
-  TextNode* group = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  TextNode* group = TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (group == nullptr) return 2;
   // The reference first: naming the parent is what may give it its
   // automatic label, and the prefix depends on that label (asked before,
@@ -252,7 +250,7 @@ int32_t ResolveSameLabelBar(Sketch& sketch, ValueObject* v, const char16_t* digi
     const std::u16string b = ParentLabel(sketch, v, digits[i + 1] - u'0');
     same = !a.empty() && a == b;
   }
-  *out = same ? NewRun(u"|", nullptr) : TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  *out = same ? NewRun(u"|", nullptr) : TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
   return *out != nullptr ? 0 : 2;
 }
 
@@ -318,8 +316,8 @@ int32_t ValueDisplaySettings::Init(Sketch* sketch, int32_t kind,
   if (displaySettings == nullptr) return 0;
   *displaySettings = ValueDisplaySettings{};
   const ScreenPoint at = sketch != nullptr
-                             ? ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Measurement))
-                             : FirstNewObjectPosition(ToIndex(ObjectClass::Measurement));
+                             ? ChooseNewObjectPosition(*sketch, ObjectClass::Measurement)
+                             : FirstNewObjectPosition(ObjectClass::Measurement);
   displaySettings->x = at.x;
   displaySettings->y = at.y;
   const MeasurementKind* row = GetMeasurementKind(kind);
@@ -330,7 +328,7 @@ int32_t ValueDisplaySettings::Init(Sketch* sketch, int32_t kind,
                                    : PrecisionIn(defaults, 0, 0);
   displaySettings->displayMode = kDisplayDescription;
   GetTextStyle(sketch, &displaySettings->style, kValueTextCategory);
-  displaySettings->labelNode = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  displaySettings->labelNode = TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
   return displaySettings->labelNode != nullptr ? 1 : 0;
 }
 
@@ -373,7 +371,7 @@ int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, Te
     switch (k[0]) {
       case u'=':
         *out = v->displayMode == kDisplayValueOnly
-                   ? TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0)
+                   ? TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0)
                    : NewRun(ValueListString(StringList::ValueWord, 0), nullptr);
         return *out != nullptr ? 0 : 2;
       case u'C':
@@ -383,7 +381,7 @@ int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, Te
       case u'U': {
         const UnitPowers units = ValueObject::GetUnits(v);
         *out = TextNodeSvc().BuildUnitText(sketch, units.angle, units.length, nullptr);
-        if (*out == nullptr) *out = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+        if (*out == nullptr) *out = TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
         return *out != nullptr ? 0 : 2;
       }
       case u'u': {
@@ -622,7 +620,7 @@ TextNode* BuildLabelPart(Sketch& sketch, GObj* obj, int32_t kind) {
       return TextNodeSvc().BuildNameText(sketch, obj, nullptr, 3, 1);
     case 11: {
       const std::u16string text = ValueListString(StringList::ValueTemplate, v->templateIndex);
-      if (text.empty()) return TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      if (text.empty()) return TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
       TextNode* node = nullptr;
       TextNode* keep[kLabelPartCount] = {};
       if (v->labelParts != nullptr) std::copy(v->labelParts->begin(), v->labelParts->end(), keep);
@@ -636,7 +634,7 @@ TextNode* BuildLabelPart(Sketch& sketch, GObj* obj, int32_t kind) {
     }
     case 12:
     case 13: {
-      TextNode* group = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      TextNode* group = TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
       if (group == nullptr) return nullptr;
       if (obj->defined == 0 || v->valueDefined == 0) {
         NewRun(ValueListString(StringList::ValueWord, 3), group);

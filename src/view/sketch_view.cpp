@@ -27,6 +27,7 @@
 #include "interaction/ink_packets.h"
 #include "interaction/marker_ink.h"
 #include "interaction/pointer_input.h"
+#include "interaction/pointer_state.h"
 #include "interaction/touch_input.h"
 #include "interaction/whiteboard_input.h"
 #include "render/qt_rect.h"
@@ -67,8 +68,17 @@ int32_t ShiftFlags(Qt::KeyboardModifiers modifiers) {
 
 }  // namespace
 
-SketchView::SketchView(const ViewPorts& ports, Sketch* sketch, QWidget* parent)
-    : QAbstractScrollArea(parent), ports_(ports), sketch_(sketch) {
+SketchView::SketchView(const ViewPorts& ports, Workspace& workspace, Sketch* sketch,
+                       QWidget* parent)
+    : SketchView(ports, workspace, PointerMachineOf(workspace), sketch, parent) {}
+
+SketchView::SketchView(const ViewPorts& ports, Workspace& workspace, PointerInput& pointer,
+                       Sketch* sketch, QWidget* parent)
+    : QAbstractScrollArea(parent),
+      ports_(ports),
+      workspace_(workspace),
+      pointer_(pointer),
+      sketch_(sketch) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -146,11 +156,13 @@ void SketchView::InitialUpdate() {
   if (sketch_ == nullptr) return;
   SketchView* active = ActiveSketchView(sketch_);
   if (active == nullptr || active == this) SetActiveSketchView(this);
-  holdBuffer_ = !isVisible();
+  // The buffer waits for the first repaint: until then the view's size is
+  // seldom the one it will show at (the window's layout runs after this,
+  // whether the view is shown yet or not), and each buffer made is filled.
+  holdBuffer_ = true;
   ScrollSketch(false);
   UpdateScrollAndOrigin();
   EnsureOffscreenBuffer();
-  holdBuffer_ = false;
   RecomputeAll(*sketch_);
   initialUpdateDone_ = true;
   UpdateSketchVisibleRect();
@@ -191,8 +203,12 @@ void SketchView::FlushRedraw(bool repaint) {
 
 bool SketchView::RedrawRegion() {
   if (sketch_ == nullptr) return false;
-  if (bufferDc_ == nullptr && initialUpdateDone_) {
-    // A buffer held back at set-up is made now, blank: all of it is painted.
+  // A buffer held back at set-up is made now, blank: all of it is painted.
+  // A view on screen makes it at its first paint, once the window's layout
+  // has given it its size (an earlier repaint, at idle, would be at the
+  // size before); a hidden one when a repaint asks for its picture.
+  if (bufferDc_ == nullptr && initialUpdateDone_ && (insidePaint_ || !isVisible())) {
+    holdBuffer_ = false;
     EnsureOffscreenBuffer();
     if (bufferDc_ != nullptr) pending_ = VisibleSketchRect();
   }
@@ -376,8 +392,8 @@ void SketchView::PressPointer(int32_t flags, ScreenPoint point) {
   if (sketch_ == nullptr) return;
   if (QApplication::keyboardModifiers() & Qt::ShiftModifier) flags |= kPointerShift;
   {
-    ports_.Pointer().OnPointerMove(sketch_, flags, point);
-    ports_.Pointer().OnPointerDown(sketch_, flags, point);
+    pointer_.OnPointerMove(sketch_, flags, point);
+    pointer_.OnPointerDown(sketch_, flags, point);
   }
   ports_.Host().RunIdleWork();
   PrepareDragBands();
@@ -395,7 +411,7 @@ void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint clie
   {
     const int32_t flags = ShiftFlags(modifiers) + ((modifiers & Qt::AltModifier) ? kPointerAlt : 0);
     const ScreenPoint point = ToSketch(client);
-    ports_.Pointer().OnPointerMove(sketch_, flags, point);
+    pointer_.OnPointerMove(sketch_, flags, point);
     if (penDown_) {
       DrainPendingInk();
     } else {
@@ -420,9 +436,8 @@ void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint clie
 
 void SketchView::UpdateCursor() {
   const Qt::CursorShape shape = ports_.Host().IsBusy() ? Qt::WaitCursor
-                                : IsDisplayedSketch()
-                                    ? CursorForKind(ports_.Pointer().CursorKind()).shape()
-                                    : Qt::ArrowCursor;
+                                : IsDisplayedSketch() ? CursorForKind(pointer_.CursorKind()).shape()
+                                                      : Qt::ArrowCursor;
   // Runs on every pointer move: the window system hears only of changes.
   QWidget* port = viewport();
   if (!port->testAttribute(Qt::WA_SetCursor) || port->cursor().shape() != shape) {
@@ -534,8 +549,8 @@ void SketchView::mousePressEvent(QMouseEvent* event) {
     PressPointer(flags, point);
   } else if (event->button() == Qt::RightButton && sketch_ != nullptr) {
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
-    ports_.Pointer().OnPointerDown(
-        sketch_, shift ? kPointerShift | kPointerSecondary : kPointerSecondary, point);
+    pointer_.OnPointerDown(sketch_, shift ? kPointerShift | kPointerSecondary : kPointerSecondary,
+                           point);
   }
   TimerPump::Instance().Kick();
   QAbstractScrollArea::mousePressEvent(event);
@@ -558,7 +573,7 @@ void SketchView::mouseReleaseEvent(QMouseEvent* event) {
 void SketchView::ReleasePointer(int32_t flags, ScreenPoint point) {
   if (sketch_ == nullptr) return;
   altScrolling_ = false;
-  { ports_.Pointer().OnPointerUp(sketch_, flags, point); }
+  { pointer_.OnPointerUp(sketch_, flags, point); }
   ports_.Host().RunIdleWork();
   ++releaseCount_;
   // The release may have shown another page in a view of its own.
@@ -575,8 +590,8 @@ void SketchView::mouseDoubleClickEvent(QMouseEvent* event) {
   }
   if (event->button() == Qt::LeftButton && sketch_ != nullptr) {
     {
-      ports_.Pointer().OnPointerDoubleClick(sketch_, ShiftFlags(event->modifiers()),
-                                            ToSketch(event->position().toPoint()));
+      pointer_.OnPointerDoubleClick(sketch_, ShiftFlags(event->modifiers()),
+                                    ToSketch(event->position().toPoint()));
     }
     ports_.Host().RunIdleWork();
   }

@@ -30,6 +30,10 @@
 #include "view/view_ports.h"
 
 namespace vel {
+class Workspace;
+}  // namespace vel
+
+namespace vel {
 
 struct MarkedObject;
 struct Sketch;
@@ -81,7 +85,13 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   Q_OBJECT
 
  public:
-  SketchView(const ViewPorts& ports, Sketch* sketch, QWidget* parent = nullptr);
+  // A view of the workspace: its pointer input goes to the workspace's
+  // pointer machine.
+  SketchView(const ViewPorts& ports, Workspace& workspace, Sketch* sketch,
+             QWidget* parent = nullptr);
+  // A view whose pointer input goes where it is told (a recording).
+  SketchView(const ViewPorts& ports, Workspace& workspace, PointerInput& pointer, Sketch* sketch,
+             QWidget* parent = nullptr);
   ~SketchView() override;
   SketchView(const SketchView&) = delete;
   SketchView& operator=(const SketchView&) = delete;
@@ -89,6 +99,10 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   Sketch* ViewSketch() const { return sketch_; }
   // What the view was handed of the modules above it.
   const ViewPorts& Ports() const { return ports_; }
+  // What the program the view works for works on.
+  Workspace& ViewWorkspace() const { return workspace_; }
+  // Where the view's pointer events go.
+  PointerInput& Pointer() const { return pointer_; }
   // Scrolls to the stored origin, sizes the buffer, recomputes the sketch
   // and starts normal operation; size changes before it are ignored.
   void InitialUpdate();
@@ -286,6 +300,8 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   QThreadPool* PaintPool();
 
   ViewPorts ports_;
+  Workspace& workspace_;
+  PointerInput& pointer_;
   Sketch* sketch_;
   RenderContext context_;
   std::optional<ColorScheme> surfaceColors_;
@@ -295,8 +311,8 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   std::unique_ptr<DeviceContext> bufferDc_;
   std::array<LayerBuffer, kOverlaySlots> layers_;
   bool initialUpdateDone_ = false;
-  // Set while a view not yet shown is first set up: its size is seldom the
-  // one it will show at, so its buffer waits for the first repaint.
+  // Set from the view's set-up to its first repaint: its size is seldom the
+  // one it will show at before then, so its buffer waits.
   bool holdBuffer_ = false;
   OutputRecord printSettings_;
   bool insidePaint_ = false;

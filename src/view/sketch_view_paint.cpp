@@ -197,7 +197,7 @@ void SketchView::PrepareDragBands() {
   } else {
     bandsTriedFor_ = nullptr;
     if (IsDragActive()) return;
-    planned = ThePointerMachine().PlanPressedDrag(*sketch_);
+    planned = pointer_.PlanPressedDrag(*sketch_);
     order = planned;
   }
   if (order == nullptr) return;
@@ -247,7 +247,7 @@ bool SketchView::PrepareHoverBands() {
       !sketch_->pendingRedraw.IsEmpty() || CurrentOutputState().active != 0) {
     return false;
   }
-  MarkedObject* planned = ThePointerMachine().PlanHoverDrag(*sketch_);
+  MarkedObject* planned = pointer_.PlanHoverDrag(*sketch_);
   if (planned == nullptr) return false;
   std::vector<ObjRef> live;
   for (const MarkedObject* m = planned; m->object != nullptr; ++m) live.push_back(m->object->self);
@@ -272,8 +272,7 @@ void SketchView::SettleSplitPaint() {
   // So do bands made before the press, which painted what it changed (the
   // selection): the settling waits until the drag has begun or the press
   // has ended.
-  if (sketch_ != nullptr && bands_.Valid() &&
-      ThePointerMachine().State() == PointerStateId::ObjectPressed) {
+  if (sketch_ != nullptr && bands_.Valid() && pointer_.ObjectPressArmed()) {
     settleTimer_.start(kSplitPaintSettleMs);
     return;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // What the sketch view uses of the modules above it, handed to each view
-// when it is made: the shell's host, the interaction library's input
-// services and the in-place editor's hold on input. Each is an interface
+// when it is made: the shell's host, the interaction library's key and ink
+// input and the in-place editor's hold on input (its pointer input goes to
+// the machine of the view's workspace). Each is an interface
 // with do-nothing defaults, read through its slot of the modules the ports
 // were made from, so a module installed after the view is what it reaches.
 #include "engine/services/modules.h"
@@ -15,20 +16,17 @@ class ViewPorts {
  public:
   explicit ViewPorts(Modules& modules)
       : host_(modules.Service<ViewHost>()),
-        pointer_(modules.Service<PointerInput>()),
         keys_(modules.Service<SketchKeyInput>()),
         ink_(modules.Service<InkInput>()),
         textInput_(modules.Service<ViewTextInput>()) {}
 
   ViewHost& Host() const { return host_.Get(); }
-  PointerInput& Pointer() const { return pointer_.Get(); }
   SketchKeyInput& Keys() const { return keys_.Get(); }
   InkInput& Ink() const { return ink_.Get(); }
   ViewTextInput& TextInput() const { return textInput_.Get(); }
 
  private:
   ServiceSlot<ViewHost>& host_;
-  ServiceSlot<PointerInput>& pointer_;
   ServiceSlot<SketchKeyInput>& keys_;
   ServiceSlot<InkInput>& ink_;
   ServiceSlot<ViewTextInput>& textInput_;

@@ -79,6 +79,7 @@
 #include "interaction/motion_module.h"
 #include "interaction/pointer_state.h"
 #include "interaction/pointer_tools.h"
+#include "support/test_workspace.h"
 #include "values/calculation.h"
 #include "values/worker_pool.h"
 #include "view/sketch_view.h"
@@ -146,11 +147,11 @@ void ProgramFixture::SetUp() {
 
   // main's stages, in main's order.
   SetPreferenceFilePath(EditionPreferenceFilePath(IsControlEdition()));
-  StartProgramModules(ProgramModules());
+  StartProgramModules(ProgramModules(), TestWorkspace());
   ASSERT_TRUE(StartProgramEngine());
   engineStarted_ = true;
   ApplyLocaleDecimalSeparator();
-  frame_ = std::make_unique<BeepCountingFrame>(IsControlEdition());
+  frame_ = std::make_unique<BeepCountingFrame>(TestWorkspace(), IsControlEdition());
   AttachMainFrame(frame_.get());
   frame_->resize(1280, 960);
   frame_->show();
@@ -185,7 +186,7 @@ void ProgramFixture::TearDown() {
   modalTimer_ = nullptr;
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   // The documents and their sketches are gone with the frame.
-  ThePointerMachine().Reset(nullptr);
+  TestMachine().Reset(nullptr);
   EndDragMotion();
   // The layers over the engine's document hooks, last first: the next
   // registration stacks new ones. (The document class's own layer went
@@ -205,7 +206,6 @@ void ProgramFixture::TearDown() {
   // the process's: the next test starts without them.
   UninstallConstructionTools();
   UninstallMarkerTool();
-  ResetCurrentToolForTesting();
   ClassTable() = g_savedClasses;
   SetPreferenceFilePath(std::u16string());
   for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
@@ -407,7 +407,7 @@ bool ProgramFixture::ChooseCustomTool(const QString& text, Qt::KeyboardModifiers
         }
         return nullptr;
       }));
-  ShowCustomToolsMenu(frame_.get(), QPoint(10, 10), modifiers);
+  ShowCustomToolsMenu(TestMachine(), frame_.get(), QPoint(10, 10), modifiers);
   ProgramModules().Hooks<ToolMenuPickerHook>().Replace(&ToolMenuPickerHook::pick,
                                                        std::move(previous));
   Settle();
@@ -452,7 +452,7 @@ void ProgramFixture::Type(const QString& text) {
 
 bool ProgramFixture::ChooseTool(int32_t tool) {
   // A press on the current tool's button opens its group's palette.
-  if (CurrentTool() == tool) return true;
+  if (CurrentTool(TestMachine()) == tool) return true;
   VelToolBar* bar = frame_->Toolbox();
   if (bar == nullptr) return false;
   bar->FlushRefresh();
@@ -464,7 +464,7 @@ bool ProgramFixture::ChooseTool(int32_t tool) {
     }
     QTest::mouseClick(button, Qt::LeftButton);
     Settle();
-    return CurrentTool() == tool;
+    return CurrentTool(TestMachine()) == tool;
   }
   return false;
 }

@@ -57,8 +57,8 @@ class AxisTextFake : public TextNodeServices {
   }
   static std::u16string Text(TextNode* node) { return Text(N(node)); }
 
-  TextNode* CreateTextNode(int32_t type, TextNode* parent, int32_t) override {
-    AxisTextNode* node = Make(type == 7 ? u'R' : u'G', N(parent));
+  TextNode* CreateTextNode(TextNodeKind type, TextNode* parent, int32_t) override {
+    AxisTextNode* node = Make(type == TextNodeKind::Run ? u'R' : u'G', N(parent));
     return T(node);
   }
   void FreeTextNode(TextNode* node) override {

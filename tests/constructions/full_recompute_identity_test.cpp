@@ -51,6 +51,38 @@ class FullRecomputeIdentityTest : public testing::ConstructionFixture {
     }
   }
 
+  // The same groups with both crossings of each line and circle next to
+  // each other in the list (a full recompute evaluates such a pair at once):
+  // a perpendicular, a segment that often reaches one crossing only, and a
+  // ray, each with the crossings in either order.
+  void BuildPairedSketch(int32_t groups) {
+    GObj* anchor = nullptr;
+    for (int32_t i = 0; i < groups; ++i) {
+      const double x = (i % 40) * 40.0 + 0.3 * i;
+      const double y = ((i / 40) % 25) * 40.0 - 0.7 * i;
+      GObj* a = anchor != nullptr && i % 5 != 2 ? anchor : Pt(x, y);
+      GObj* b = Pt(x + 25.125, y + 10.0625);
+      free.push_back(b);
+      starts.push_back(a != anchor ? a : nullptr);
+      GObj* segment = Build(ConstraintRow::Segment, {a, b});
+      GObj* mid = Build(ConstraintRow::Midpoint, {segment});
+      GObj* line = Build(ConstraintRow::Line, {a, b});
+      GObj* perpendicular = Build(ConstraintRow::Perpendicular, {mid, line});
+      GObj* ray = Build(ConstraintRow::Ray, {b, mid});
+      GObj* circle = Build(ConstraintRow::CircleCenterPoint, {mid, b});
+      const bool swapped = i % 2 == 1;
+      const ConstraintRow one =
+          swapped ? ConstraintRow::IntersectLineCircle2 : ConstraintRow::IntersectLineCircle1;
+      const ConstraintRow other =
+          swapped ? ConstraintRow::IntersectLineCircle1 : ConstraintRow::IntersectLineCircle2;
+      for (GObj* straight : {perpendicular, segment, ray}) {
+        Build(one, {straight, circle});
+        Build(other, {straight, circle});
+      }
+      anchor = mid;
+    }
+  }
+
   // Moves every free point; `variant` picks one of several placements.
   void PlaceFreePoints(int32_t variant) {
     for (size_t i = 0; i < free.size(); ++i) {
@@ -116,6 +148,24 @@ TEST_F(FullRecomputeIdentityTest, MatchesTheListWalkBitForBit) {
     } else {
       EXPECT_EQ(undefined, 0);
     }
+  }
+}
+
+TEST_F(FullRecomputeIdentityTest, PairedCrossingsMatchTheListWalkBitForBit) {
+  BuildPairedSketch(40);
+  for (int32_t variant : {0, 1, 2, 3}) {
+    SCOPED_TRACE(variant);
+    PlaceFreePoints(variant);
+    WalkTheList();
+    const std::vector<ObjectImage> walked = Images();
+    PlaceFreePoints(variant + 5);
+    RecomputeAll(*sketch);
+    PlaceFreePoints(variant);
+    RecomputeAll(*sketch);
+    const std::vector<ObjectImage> planned = Images();
+    ASSERT_EQ(planned.size(), walked.size());
+    for (size_t i = 0; i < walked.size(); ++i)
+      EXPECT_TRUE(planned[i] == walked[i]) << "object " << i << " in list order";
   }
 }
 

@@ -556,23 +556,23 @@ TEST_F(MarkSlotTest, BitMarksCountTheirObjects) {
 TEST_F(MarkSlotTest, CentreIsTheMarkedOneOrTheNearestPointOrANewOne) {
   sketch->visibleRect = ShortRect{0, 0, 200, 200};
   // Nothing in the sketch: a new point at the centre of the view.
-  GObj* made = FindOrMarkCenter(*sketch, 1);
+  GObj* made = FindOrMarkCenter(*sketch, TransformCommandKind::Rotate);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(Pos(made).x, 100.0);
   EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCentre), made);
-  EXPECT_EQ(FindOrMarkCenter(*sketch, 2), made);
+  EXPECT_EQ(FindOrMarkCenter(*sketch, TransformCommandKind::Dilate), made);
   ClearMark(*sketch, kSlotCentre);
   Point::MoveTo(*sketch, made, 1, nullptr, false, 1000, 1000);  // out of sight
   GObj* near = Pt(90, 95);
   Pt(10, 10);
-  EXPECT_EQ(FindOrMarkCenter(*sketch, 0), near);
+  EXPECT_EQ(FindOrMarkCenter(*sketch, TransformCommandKind::Translate), near);
   // A marked three-point angle's vertex comes first for a rotation.
   ClearMark(*sketch, kSlotCentre);
   GObj* vertex = Pt(5, 5);
   SetMark(*sketch, kSlotArmB, Pt(5, 50), nullptr, false);
   SetMark(*sketch, kSlotVertex, vertex, nullptr, false);
   SetMark(*sketch, kSlotArmA, Pt(50, 5), nullptr, false);
-  EXPECT_EQ(FindOrMarkCenter(*sketch, 1), vertex);
+  EXPECT_EQ(FindOrMarkCenter(*sketch, TransformCommandKind::Rotate), vertex);
 }
 
 TEST_F(MarkSlotTest, MirrorIsTheNearestStraightObject) {
@@ -594,7 +594,7 @@ TEST_F(MarkSlotTest, AMarkedMarkerOrCoordinateSystemOffersItsCentre) {
   ASSERT_NE(marker, nullptr);
   ASSERT_EQ(SetMark(*sketch, kSlotAngleMarker, marker, nullptr, false), 1);
   EXPECT_EQ(GetMarkedPoint(*sketch, false, kSlotAngleMarker), vertex);
-  EXPECT_EQ(FindOrMarkCenter(*sketch, 1), vertex);
+  EXPECT_EQ(FindOrMarkCenter(*sketch, TransformCommandKind::Rotate), vertex);
   ClearMark(*sketch, kSlotCentre);
   ClearMark(*sketch, kSlotAngleMarker);
 
@@ -608,7 +608,7 @@ TEST_F(MarkSlotTest, AMarkedMarkerOrCoordinateSystemOffersItsCentre) {
   system.origin->hidden = kShown;
   // A dilation's centre: the origin, though a point lies nearer the middle.
   Pt(100, 100);
-  EXPECT_EQ(FindOrMarkCenter(*sketch, 2), system.origin);
+  EXPECT_EQ(FindOrMarkCenter(*sketch, TransformCommandKind::Dilate), system.origin);
 }
 
 // The marks read are those of the sketch given, not of the current one.

@@ -27,6 +27,7 @@
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_record.h"
+#include "fakes/scoped_service.h"
 #include "text/labels.h"
 #include "values/value_test_support.h"
 
@@ -593,8 +594,10 @@ TEST_F(CustomToolTest, NewToolCommandAppendsNamesReplacesAndHonoursACancel) {
     }
   } shell;
   ProgramModules().Service<NewToolShell>().Install(&shell);
-  ProgramModules().Hooks<ScriptViewHooks>().Replace(
-      &ScriptViewHooks::show, +[](ToolList*, Sketch* tool) { Seams::Get().shown.push_back(tool); });
+  struct ScriptView final : ScriptViewTools {
+    void ShowTool(ToolList*, Sketch* tool) override { Seams::Get().shown.push_back(tool); }
+  } scriptView;
+  fakes::ScopedService<ScriptViewTools> scriptViewInstalled(&scriptView);
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
   GObj* ab = Build(ConstraintRow::Segment, {a, b});

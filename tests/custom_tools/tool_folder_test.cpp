@@ -68,7 +68,7 @@ class ToolFolderTest : public ::testing::Test {
   }
   void TearDown() override {
     StopToolFolderScan();
-    FreeToolFolderLists();
+    FreeToolFolderLists(ProgramModules());
     SetToolFolderPath(u"");
     fs::remove_all(root);
   }
@@ -105,7 +105,7 @@ TEST_F(ToolFolderTest, ScanFindsToolDocumentsToDepthFive) {
   Write("a/b/c/d/e/f/deepest.vel", "1");  // six levels below: out of reach
   Write("a/b/a-very-long-title-of-forty-characters-x.vel", "1");
   ASSERT_TRUE(SetToolFolderPath(root.u16string()));
-  ScheduleToolFolderScan(true);
+  ScheduleToolFolderScan(ProgramModules(), true);
   const int32_t calls = RunScan();
   EXPECT_FALSE(ToolFolderScanPending());
   const std::vector<std::u16string> expected = {u"Other", u"a-very-long-title-of-forty-characte",
@@ -127,7 +127,7 @@ TEST_F(ToolFolderTest, FilesThatAreNoDocumentsShareTheirCalls) {
   Write("tools.vel", "1");
   for (int i = 0; i < 3000; ++i) Write("pictures/p" + std::to_string(i) + ".png", "");
   ASSERT_TRUE(SetToolFolderPath(root.u16string()));
-  ScheduleToolFolderScan(true);
+  ScheduleToolFolderScan(ProgramModules(), true);
   const int32_t calls = RunScan();
   EXPECT_EQ(g_documents, 1);
   // Not one call per entry: a folder of many pictures is walked in a
@@ -146,7 +146,7 @@ TEST_F(ToolFolderTest, FoldersLinkedToEachOtherAreEachWalkedOnce) {
     }
   }
   ASSERT_TRUE(SetToolFolderPath(root.u16string()));
-  ScheduleToolFolderScan(true);
+  ScheduleToolFolderScan(ProgramModules(), true);
   RunScan();
   EXPECT_EQ(g_reads, kFolders);
   EXPECT_EQ(g_documents, kFolders);
@@ -156,7 +156,7 @@ TEST_F(ToolFolderTest, AFolderLinkedBackIntoItselfIsWalkedOnce) {
   Write("a/tools.vel", "1");
   fs::create_directory_symlink(root, root / "a" / "loop");
   ASSERT_TRUE(SetToolFolderPath(root.u16string()));
-  ScheduleToolFolderScan(true);
+  ScheduleToolFolderScan(ProgramModules(), true);
   RunScan();
   EXPECT_FALSE(ToolFolderScanPending());
   EXPECT_EQ(Titles(), std::vector<std::u16string>{u"tools"});
@@ -173,12 +173,12 @@ TEST_F(ToolFolderTest, WithoutAFolderTheScanFindsNothingAndSaysSo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(SetToolFolderPath(root.u16string()));
-    ScheduleToolFolderScan(false);
+    ScheduleToolFolderScan(ProgramModules(), false);
     RunScan();
     ASSERT_EQ(ToolFolderDocuments().size(), 1u);
     g_summaries = 0;
     ASSERT_TRUE(SetToolFolderPath(c.path));
-    ScheduleToolFolderScan(true);
+    ScheduleToolFolderScan(ProgramModules(), true);
     RunScan();
     EXPECT_TRUE(ToolFolderDocuments().empty());
     EXPECT_EQ(g_summaries, 1);
@@ -191,9 +191,9 @@ TEST_F(ToolFolderTest, ASecondScheduleFinishesThePendingScanFirst) {
   Write("one.vel", "1");
   Write("two.vel", "2");
   ASSERT_TRUE(SetToolFolderPath(root.u16string()));
-  ScheduleToolFolderScan(true);
+  ScheduleToolFolderScan(ProgramModules(), true);
   RunDueTimers();  // the walk is open, nothing read yet
-  ScheduleToolFolderScan(false);
+  ScheduleToolFolderScan(ProgramModules(), false);
   EXPECT_EQ(g_summaries, 1);  // the first scan ran to its end
   EXPECT_EQ(g_tools, 3);
   RunScan();
@@ -204,21 +204,21 @@ TEST_F(ToolFolderTest, ASecondScheduleFinishesThePendingScanFirst) {
 TEST_F(ToolFolderTest, FreeingTheListsDropsTheirCurrentTool) {
   Write("one.vel", "2");
   ASSERT_TRUE(SetToolFolderPath(root.u16string()));
-  ScheduleToolFolderScan(false);
+  ScheduleToolFolderScan(ProgramModules(), false);
   RunScan();
   ASSERT_EQ(ToolFolderDocuments().size(), 1u);
   ToolList* list = ToolFolderDocuments()[0].list;
   SetCurrentCustomToolEntry(list, 1);
-  FreeToolFolderLists();
+  FreeToolFolderLists(ProgramModules());
   EXPECT_EQ(CurrentCustomToolRef().list, nullptr);
   EXPECT_EQ(g_leaves, 1);
   // A current tool of a document's own list stays.
   ToolList* own = ToolList::New(0, nullptr);
   ToolList::Append(own, CreateSketch(nullptr), 0);
   SetCurrentCustomToolEntry(own, 0);
-  ScheduleToolFolderScan(false);
+  ScheduleToolFolderScan(ProgramModules(), false);
   RunScan();
-  FreeToolFolderLists();
+  FreeToolFolderLists(ProgramModules());
   EXPECT_EQ(CurrentCustomToolRef().list, own);
   EXPECT_EQ(g_leaves, 1);
   ReleaseCurrentCustomTool();

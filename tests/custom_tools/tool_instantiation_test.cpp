@@ -41,24 +41,29 @@ struct TextCalls {
 };
 TextCalls* g_textCalls = nullptr;
 
+class RecordingStepText final : public StepText {
+ public:
+  bool ReadValueTextStyle(GObj* obj, TextStyle* out) override {
+    g_textCalls->read.push_back(obj->self);
+    out->size = 31;
+    return true;
+  }
+  void WriteValueTextStyle(Sketch&, GObj* obj, const TextStyle& style) override {
+    g_textCalls->written.emplace_back(obj->self, style.size);
+  }
+  void RelayoutText(Sketch&, GObj* obj) override { g_textCalls->laidOut.push_back(obj->self); }
+};
+
 class ToolInstantiationTest : public ValueFixture {
  protected:
+  RecordingStepText recordingText;
+
   void SetUp() override {
     ValueFixture::SetUp();
     sketch->defaults.angleUnit = 0;
     ResetRadianQuestionForTesting();
     g_textCalls = &calls;
-    StepTextHooks hooks;
-    hooks.readValueTextStyle = [](GObj* obj, TextStyle* out) {
-      g_textCalls->read.push_back(obj->self);
-      out->size = 31;
-      return true;
-    };
-    hooks.writeValueTextStyle = [](Sketch&, GObj* obj, const TextStyle& style) {
-      g_textCalls->written.emplace_back(obj->self, style.size);
-    };
-    hooks.relayoutText = [](Sketch&, GObj* obj) { g_textCalls->laidOut.push_back(obj->self); };
-    ProgramModules().Hooks<StepTextHooks>().Install(hooks);
+    ProgramModules().Service<StepText>().Install(&recordingText);
   }
   void TearDown() override {
     g_textCalls = nullptr;

@@ -27,6 +27,7 @@
 #include "engine/sketch/undo_apply.h"
 #include "fakes/failing_allocator.h"
 #include "fakes/scoped_service.h"
+#include "support/test_workspace.h"
 #include "values/value_test_support.h"
 
 namespace vel::testing {
@@ -64,7 +65,7 @@ class ToolSteppingTest : public ValueFixture {
       GObjClass* cls = MutableClass(c);
       if (cls->DrawSelection == nullptr) cls->DrawSelection = [](DrawContext*, GObj*) {};
     }
-    InstallToolStepping(ProgramModules());
+    InstallToolStepping(ProgramModules(), TestWorkspace());
     InstallScriptToolView(ProgramModules());
     AllocateReserves();
     SetStepTailWaitForTesting(&FakeTailWait);
@@ -74,8 +75,8 @@ class ToolSteppingTest : public ValueFixture {
   }
   void TearDown() override {
     EndToolStepping(false, false, false);
-    TheScriptState().ShowToolInScriptView(nullptr);
-    UninstallToolStepping();
+    TestScriptState().ShowToolInScriptView(nullptr);
+    UninstallToolStepping(ProgramModules());
     SetStepTailWaitForTesting(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);
     for (Sketch* tool : tools) DestroySketch(tool);
@@ -138,19 +139,19 @@ TEST_F(ToolSteppingTest, HiddenStepShowsWhileSteppingAndIsHiddenAgainAtTheEnd) {
   GObj* y = Pt(50, 50);
   Select({x, y});
   const int32_t segments = CountRow(ToIndex(ConstraintRow::Segment));
-  RunToolSteps(sketch, false);
+  RunToolSteps(TestScriptState(), sketch, false);
   ASSERT_TRUE(ToolSteppingActive());
-  EXPECT_EQ(TheScriptState().Mode(), kScriptModeStepping);
-  EXPECT_EQ(TheScriptState().SteppingPosition(), 3);
+  EXPECT_EQ(TestScriptState().Mode(), kScriptModeStepping);
+  EXPECT_EQ(TestScriptState().SteppingPosition(), 3);
   ASSERT_EQ(CountRow(ToIndex(ConstraintRow::Segment)), segments + 1);
   GObj* made = LastOfRow(ToIndex(ConstraintRow::Segment));
   EXPECT_EQ(made->hidden, 0);  // shown while stepping
   EXPECT_TRUE(IsSelected(made));
   EXPECT_GE(BitMarkCount(*sketch, kLastBitMark), 2);
 
-  RunToolSteps(sketch, false);
+  RunToolSteps(TestScriptState(), sketch, false);
   EXPECT_FALSE(ToolSteppingActive());
-  EXPECT_EQ(TheScriptState().Mode(), kScriptModeIdle);
+  EXPECT_EQ(TestScriptState().Mode(), kScriptModeIdle);
   EXPECT_NE(made->hidden, 0);  // hidden again
   GObj* midpoint = LastOfRow(ToIndex(ConstraintRow::Midpoint));
   ASSERT_NE(midpoint, mid);
@@ -171,7 +172,7 @@ TEST_F(ToolSteppingTest, SteppingStaysOnItsSketchWhileAnotherIsCurrent) {
   const int32_t midpoints = CountRow(ToIndex(ConstraintRow::Midpoint));
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  RunToolSteps(sketch, true);
+  RunToolSteps(TestScriptState(), sketch, true);
   EXPECT_FALSE(ToolSteppingActive());
   EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Segment)), segments + 1);
   EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Midpoint)), midpoints + 1);
@@ -193,7 +194,7 @@ TEST_F(ToolSteppingTest, RunningAllStepsMakesEveryStep) {
   ShowCustomToolScript(nullptr, tool);
   Select({Pt(0, 50), Pt(50, 50)});
   const int32_t midpoints = CountRow(ToIndex(ConstraintRow::Midpoint));
-  RunToolSteps(sketch, true);
+  RunToolSteps(TestScriptState(), sketch, true);
   EXPECT_FALSE(ToolSteppingActive());
   EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Midpoint)), midpoints + 1);
 }
@@ -211,15 +212,15 @@ TEST_F(ToolSteppingTest, UndoingAStepMovesThePositionBack) {
   ASSERT_EQ(tool->tool.StepCount(), 6);
   ShowCustomToolScript(nullptr, tool);
   Select({Pt(0, 50), Pt(50, 50), Pt(50, 90)});
-  RunToolSteps(sketch, false);
-  RunToolSteps(sketch, false);
+  RunToolSteps(TestScriptState(), sketch, false);
+  RunToolSteps(TestScriptState(), sketch, false);
   ASSERT_TRUE(ToolSteppingActive());
-  EXPECT_EQ(TheScriptState().SteppingPosition(), 5);
+  EXPECT_EQ(TestScriptState().SteppingPosition(), 5);
   StepUndoRedo(*sketch, true);
   EXPECT_TRUE(ToolSteppingActive());
-  EXPECT_EQ(TheScriptState().SteppingPosition(), 4);
+  EXPECT_EQ(TestScriptState().SteppingPosition(), 4);
   StepUndoRedo(*sketch, false);
-  EXPECT_EQ(TheScriptState().SteppingPosition(), 5);
+  EXPECT_EQ(TestScriptState().SteppingPosition(), 5);
   // Undoing the first step ends stepping.
   StepUndoRedo(*sketch, true);
   StepUndoRedo(*sketch, true);
@@ -238,7 +239,7 @@ TEST_F(ToolSteppingTest, DeletingWhileSteppingAsksAndEndsKeeping) {
   ASSERT_NE(tool, nullptr);
   ShowCustomToolScript(nullptr, tool);
   Select({Pt(0, 50), Pt(50, 50)});
-  RunToolSteps(sketch, false);
+  RunToolSteps(TestScriptState(), sketch, false);
   ASSERT_TRUE(ToolSteppingActive());
   shell.answer = false;
   EXPECT_FALSE(ConfirmDeleteWhileStepping());
@@ -260,7 +261,7 @@ TEST_F(ToolSteppingTest, NothingStartsUntilTheSelectionMatchesEveryGiven) {
   ASSERT_NE(tool, nullptr);
   ShowCustomToolScript(nullptr, tool);
   Select({Pt(0, 50)});
-  RunToolSteps(sketch, false);
+  RunToolSteps(TestScriptState(), sketch, false);
   EXPECT_FALSE(ToolSteppingActive());
   EXPECT_EQ(BitMarkCount(*sketch, kLastBitMark), 0);
   EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Segment)), 1);
@@ -297,7 +298,7 @@ TEST_F(ToolSteppingTest, StartingNeedsTheMemoryReserve) {
     const int32_t segments = CountRow(ToIndex(ConstraintRow::Segment));
     {
       fakes::FailingAllocator noRoom(c.roomForLarge ? 1 << 30 : 0);
-      RunToolSteps(sketch, false);
+      RunToolSteps(TestScriptState(), sketch, false);
     }
     EXPECT_EQ(ToolSteppingActive(), c.starts);
     EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Segment)), segments + (c.starts ? 1 : 0));
@@ -324,7 +325,7 @@ TEST_F(ToolSteppingTest, TheEngineTimersRunBetweenStepsAndForTheTail) {
   g_passesWhileStepping = 0;
   StartTimedTask(&task, &CountPass, 0, 0);
   SetAdaptiveDelay(90);
-  RunToolSteps(sketch, true);
+  RunToolSteps(TestScriptState(), sketch, true);
   StopTimer(&task);
 
   EXPECT_FALSE(ToolSteppingActive());
@@ -351,11 +352,11 @@ TEST_F(ToolSteppingTest, AnInterruptStopsAllStepsAfterTheCurrentOne) {
   ShowCustomToolScript(nullptr, tool);
   Select({Pt(0, 50), Pt(50, 50), Pt(50, 90)});
   shell.interrupt = true;
-  RunToolSteps(sketch, true);
+  RunToolSteps(TestScriptState(), sketch, true);
   ASSERT_TRUE(ToolSteppingActive());
-  EXPECT_EQ(TheScriptState().SteppingPosition(), 4);
+  EXPECT_EQ(TestScriptState().SteppingPosition(), 4);
   shell.interrupt = false;
-  RunToolSteps(sketch, true);
+  RunToolSteps(TestScriptState(), sketch, true);
   EXPECT_FALSE(ToolSteppingActive());
   EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Midpoint)), 2);
 }

@@ -193,7 +193,7 @@ TEST_F(FormattedTextControls, ALinkClickCallsTheHandlerWithItsReference) {
 // A row of plain words followed by one linked word, so that a narrow
 // button wraps the link onto a later line.
 TextNode* WordsThenLink(TextReferenceLink** links, ObjRef object) {
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   const std::u16string words = u"WWWW WWWW WWWW WWWW ";
   NewTextRun(row, words.data(), static_cast<int32_t>(words.size()));
   TextNode* linked = NewTextRun(row, u"MMMM", 4);

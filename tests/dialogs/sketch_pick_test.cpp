@@ -30,6 +30,7 @@
 #include "interaction/object_emphasis.h"
 #include "interaction/object_pick.h"
 #include "interaction/pointer_input.h"
+#include "support/test_workspace.h"
 #include "view/cursor_shapes.h"
 #include "view_scene.h"
 
@@ -88,7 +89,8 @@ class SketchPick : public ViewScene {
     ViewScene::SetUp();
     BuildTriangle();
     main = std::make_unique<QMainWindow>();
-    view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
+    view =
+        std::make_unique<SketchView>(ViewPorts(ProgramModules()), TestWorkspace(), input, sketch);
     main->setCentralWidget(view.get());
     statusButton = new QPushButton("x");
     main->statusBar()->addWidget(statusButton);
@@ -98,7 +100,6 @@ class SketchPick : public ViewScene {
     view->InitialUpdate();
     ActivateSketch(sketch);
     VelDialog::SetMainWindow(main.get());
-    ProgramModules().Service<PointerInput>().Install(&input);
     dialogShell.beep = &CountBeep;
     ProgramModules().Service<DialogShell>().Install(&dialogShell);
     g_pickBeeps = 0;
@@ -278,25 +279,24 @@ TEST_F(SketchPick, TheCalculatorAsksItsCallerForThePickCursor) {
 // test; it is handed the pointer in sketch units.
 std::vector<ScreenPoint> g_clicks;
 Sketch* g_clickSketch = nullptr;
-bool SessionClick(Sketch& sketch, ScreenPoint point, const PickActionSource&,
-                  DialogPickAction* action) {
-  g_clicks.push_back(point);
-  g_clickSketch = &sketch;
-  *action = [](void* raw) {
-    static_cast<PickContext*>(raw)->picked.push_back(nullptr);
-    return 1;
-  };
-  return true;
-}
-bool SessionHover(Sketch&, ScreenPoint, const PickActionSource&) {
-  return true;
-}
+class RecordingPickSession final : public ObjectPickSession {
+ public:
+  bool Hover(Sketch&, ScreenPoint, const PickActionSource&) override { return true; }
+  bool Click(Sketch& sketch, ScreenPoint point, const PickActionSource&,
+             DialogPickAction* action) override {
+    g_clicks.push_back(point);
+    g_clickSketch = &sketch;
+    *action = [](void* raw) {
+      static_cast<PickContext*>(raw)->picked.push_back(nullptr);
+      return 1;
+    };
+    return true;
+  }
+};
 
 TEST_F(SketchPick, AnInstalledPickSessionGetsTheClickInSketchUnits) {
-  ObjectPickSessionOps ops;
-  ops.hover = &SessionHover;
-  ops.click = &SessionClick;
-  ProgramModules().Hooks<ObjectPickSessionOps>().Install(ops);
+  RecordingPickSession session;
+  ProgramModules().Service<ObjectPickSession>().Install(&session);
   g_clicks.clear();
   view->verticalScrollBar()->setValue(40);
   PickContext context;
@@ -313,7 +313,7 @@ TEST_F(SketchPick, AnInstalledPickSessionGetsTheClickInSketchUnits) {
 // objects are picked, empty space beeps), and the candidate under the
 // pointer is lit while the dialog is open.
 TEST_F(SketchPick, TheSketchPickLightsTheCandidateAndPicksAsTheStandInDid) {
-  ProgramModules().Hooks<ObjectPickSessionOps>().Install(SketchObjectPickSession());
+  ProgramModules().Service<ObjectPickSession>().Install(&SketchObjectPickSession());
   PickContext context;
   PointPickDialog dialog(sketch, &context, true);
   bool litOnHover = false;
@@ -352,7 +352,7 @@ class CountingPickDialog : public PointPickDialog {
 TEST_F(SketchPick, EachChangeOfTheCandidateIsToldOnce) {
   for (bool session : {false, true}) {
     SCOPED_TRACE(session ? "sketch pick" : "stand-in");
-    if (session) ProgramModules().Hooks<ObjectPickSessionOps>().Install(SketchObjectPickSession());
+    if (session) ProgramModules().Service<ObjectPickSession>().Install(&SketchObjectPickSession());
     PickContext context;
     CountingPickDialog dialog(sketch, &context, true);
     std::vector<int> seen;

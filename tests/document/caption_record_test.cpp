@@ -32,7 +32,7 @@ class ModelTextServices : public TextNodeServices {
   int32_t TextMargin(int32_t vertical) override { return vertical != 0 ? 2 : 4; }
   TextNode* BuildNameText(Sketch&, GObj* obj, TextNode*, int32_t, int32_t) override {
     const std::u16string name = obj->label.text != nullptr ? obj->label.text : u"?";
-    TextNode* row = vel::CreateTextNode(kTextRow, nullptr, 0);
+    TextNode* row = vel::CreateTextNode(TextNodeKind::Row, nullptr, 0);
     NewTextRun(row, name.data(), static_cast<int32_t>(name.size()));
     return row;
   }
@@ -64,7 +64,7 @@ class CaptionRecordTest : public DocumentFixture {
   }
 
   static TextNode* Row(const std::u16string& text) {
-    TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+    TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
     NewTextRun(row, text.data(), static_cast<int32_t>(text.size()));
     return row;
   }

@@ -26,6 +26,7 @@
 #include "interaction/pointer_state.h"
 #include "interaction/pointer_tools.h"
 #include "interaction_fixture.h"
+#include "support/test_workspace.h"
 
 namespace vel::testing {
 namespace {
@@ -78,7 +79,9 @@ class AngleMarkTest : public InteractionFixture {
     ASSERT_EQ(BeginAngleMarkGesture(*sketch, false, obj, &gesture, press), 1);
     ASSERT_NE(gesture, nullptr);
   }
-  int32_t Step(int x, int y) { return StepAngleMarkGesture(*sketch, P(x, y), gesture); }
+  int32_t Step(int x, int y) {
+    return StepAngleMarkGesture(TestMachine(), *sketch, P(x, y), gesture);
+  }
   // Makes the mark; the gesture is gone afterwards whatever the result.
   GObj* Create() {
     GObj* marker = nullptr;
@@ -164,7 +167,7 @@ TEST_F(AngleMarkTest, AVertexMarkFollowsThePointerAndWidensBeyond120) {
   EXPECT_EQ(gesture->wideRadius, 0.0);
   EXPECT_NEAR(gesture->firstRay.angle, -kQuarter, 1e-12);
   EXPECT_NEAR(gesture->secondRay.angle, 0.0, 1e-12);
-  EXPECT_EQ(ThePointerMachine().CursorKind(), kCursorAngleGesture);
+  EXPECT_EQ(TestMachine().CursorKind(), kCursorAngleGesture);
   // 130 away: the extension arc spans 0.0825 pi either side of the pointer.
   EXPECT_EQ(Step(200 + 78, 200 - 104), 1);
   const double a0 = std::atan2(-104.0, 78.0);
@@ -429,7 +432,7 @@ class MarkerToolTest : public AngleMarkTest {
     AngleMarkTest::SetUp();
     AllocateReserves();
     fakes::ReplaceService<PointerServices>(nullptr);
-    InstallPointerStateMachine(ProgramModules());
+    InstallPointerStateMachine(ProgramModules(), TestWorkspace());
     InstallMarkerTool(ProgramModules());
     Machine().Reset(sketch);
     Machine().Settings() = PointerSettings{};
@@ -440,7 +443,7 @@ class MarkerToolTest : public AngleMarkTest {
     UninstallMarkerTool();
     AngleMarkTest::TearDown();
   }
-  static PointerStateMachine& Machine() { return ThePointerMachine(); }
+  static PointerStateMachine& Machine() { return TestMachine(); }
   int32_t CountObjects() { return static_cast<int32_t>(ListOrder().size()); }
 };
 

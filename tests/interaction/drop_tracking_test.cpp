@@ -7,6 +7,7 @@
 
 #include "fakes/engine_fixture.h"
 #include "interaction/pointer_state.h"
+#include "support/test_workspace.h"
 
 namespace vel::testing {
 namespace {
@@ -15,12 +16,12 @@ class DropTrackingTest : public fakes::EngineFixture {
  protected:
   void SetUp() override {
     fakes::EngineFixture::SetUp();
-    ThePointerMachine().Reset(sketch);
+    TestMachine().Reset(sketch);
     sketch->visibleRect = ShortRect{0, 0, 400, 300};
   }
   void TearDown() override {
     EndDropTracking();
-    ThePointerMachine().Reset(sketch);
+    TestMachine().Reset(sketch);
     fakes::EngineFixture::TearDown();
   }
 };
@@ -39,33 +40,32 @@ TEST_F(DropTrackingTest, StartsOnlyFromAnIdlePointerOrAnEarlierTracking) {
       {"a rubber band", PointerStateId::Marquee, false},
   };
   for (const Case& c : cases) {
-    ThePointerMachine().SetPointerState(c.state);
-    EXPECT_EQ(BeginDropTracking(sketch), c.starts) << c.name;
-    EXPECT_EQ(ThePointerMachine().State(), c.starts ? PointerStateId::DropTracking : c.state)
-        << c.name;
+    TestMachine().SetPointerState(c.state);
+    EXPECT_EQ(BeginDropTracking(TestMachine(), sketch), c.starts) << c.name;
+    EXPECT_EQ(TestMachine().State(), c.starts ? PointerStateId::DropTracking : c.state) << c.name;
     EXPECT_EQ(DropTrackingRunning(), c.starts) << c.name;
     EXPECT_EQ(DropTrackingSketch(), c.starts ? sketch : nullptr) << c.name;
     EndDropTracking();
-    ThePointerMachine().SetPointerState(PointerStateId::Idle);
+    TestMachine().SetPointerState(PointerStateId::Idle);
   }
-  EXPECT_FALSE(BeginDropTracking(nullptr));
+  EXPECT_FALSE(BeginDropTracking(TestMachine(), nullptr));
 }
 
 TEST_F(DropTrackingTest, EndingLeavesThePointerIdleAndForgetsTheSketch) {
-  ASSERT_TRUE(BeginDropTracking(sketch));
-  ThePointerMachine().SetCursorKind(kCursorOverObject);
+  ASSERT_TRUE(BeginDropTracking(TestMachine(), sketch));
+  TestMachine().SetCursorKind(kCursorOverObject);
   EXPECT_EQ(DropTrackingHitTest(ScreenPoint{10, 10}, true), nullptr);  // no picture there
   EndDropTracking();
-  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::Idle);
-  EXPECT_EQ(ThePointerMachine().CursorKind(), kCursorArrow);
+  EXPECT_EQ(TestMachine().State(), PointerStateId::Idle);
+  EXPECT_EQ(TestMachine().CursorKind(), kCursorArrow);
   EXPECT_FALSE(DropTrackingRunning());
   EXPECT_EQ(DropHighlight(), nullptr);
   // Without tracking a hit test finds nothing.
   EXPECT_EQ(DropTrackingHitTest(ScreenPoint{10, 10}, true), nullptr);
   // Ending what does not run leaves another interaction alone.
-  ThePointerMachine().SetPointerState(PointerStateId::DraggingObjects);
+  TestMachine().SetPointerState(PointerStateId::DraggingObjects);
   EndDropTracking();
-  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::DraggingObjects);
+  EXPECT_EQ(TestMachine().State(), PointerStateId::DraggingObjects);
 }
 
 }  // namespace

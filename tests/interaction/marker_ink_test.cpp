@@ -25,6 +25,7 @@
 #include "interaction/pointer_tools.h"
 #include "interaction/whiteboard_input.h"
 #include "interaction_fixture.h"
+#include "support/test_workspace.h"
 
 namespace vel::testing {
 namespace {
@@ -196,7 +197,7 @@ class MarkerInkTest : public InteractionFixture {
     SetClockSourceForTesting(2, 1000, &FakeClock);
     g_now = 1000;
     fakes::ReplaceService<PointerServices>(nullptr);
-    InstallPointerStateMachine(ProgramModules());
+    InstallPointerStateMachine(ProgramModules(), TestWorkspace());
     InstallMarkerTool(ProgramModules());
     InstallMarkerInk(ProgramModules());
     ProgramModules().Service<MarkerInkHost>().Install(&host);
@@ -212,7 +213,7 @@ class MarkerInkTest : public InteractionFixture {
     SetClockSourceForTesting(0, 0, nullptr);
     InteractionFixture::TearDown();
   }
-  static PointerStateMachine& Machine() { return ThePointerMachine(); }
+  static PointerStateMachine& Machine() { return TestMachine(); }
   // What the view does with a pointer move: the machine hears of it and
   // the running stroke gets the sample.
   void Move(int x, int y, int32_t flags = 0) {

@@ -34,8 +34,14 @@ struct MotionHarness {
     static ButtonCounts counts;
     return counts;
   }
-  static void Acquire(Sketch&, GObj*) { ++Counts().acquired; }
-  static void Release(Sketch&, GObj*) { ++Counts().released; }
+  struct CountingLink final : MotionButtonLink {
+    void Acquire(Sketch&, GObj*) override { ++Counts().acquired; }
+    void Release(Sketch&, GObj*) override { ++Counts().released; }
+  };
+  static CountingLink& Link() {
+    static CountingLink link;
+    return link;
+  }
   static int64_t& Now() {
     static int64_t now = 0;
     return now;
@@ -52,7 +58,7 @@ struct MotionHarness {
     ProgramModules().Service<MotionServices>().Install(nullptr);
     InstallMotions(ProgramModules());
     Counts() = {};
-    ProgramModules().Hooks<MotionButtonHooks>().Install(MotionButtonHooks{&Acquire, &Release});
+    ProgramModules().Service<MotionButtonLink>().Install(&Link());
   }
   static void End(Sketch* sketch) {
     TouchContactsClear();

@@ -7,6 +7,7 @@
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_record.h"
+#include "fakes/scoped_service.h"
 #include "motion_fixture.h"
 
 namespace vel::testing {
@@ -85,12 +86,12 @@ TEST_F(MotionListTest, FreeingALaterMotionDuringAStepIsDeferred) {
   Start(NewMotion(*sketch, kPathJumpMotion, p, circle, kEndOnceAround, 3.0), stopper);
   static GObj* s_victimButton = nullptr;
   s_victimButton = victimButton;
-  HookSlot<MotionButtonHooks>& hooks = ProgramModules().Hooks<MotionButtonHooks>();
-  hooks.Replace(&MotionButtonHooks::acquire, decltype(MotionButtonHooks::acquire){});
-  hooks.Replace(
-      &MotionButtonHooks::release, +[](Sketch& sketch, GObj* button) {
-        if (button != s_victimButton) StopMotionsOfButton(sketch, s_victimButton);
-      });
+  struct StoppingLink final : MotionButtonLink {
+    void Release(Sketch& sketch, GObj* button) override {
+      if (button != s_victimButton) StopMotionsOfButton(sketch, s_victimButton);
+    }
+  } stopping;
+  fakes::ScopedService<MotionButtonLink> stoppingInstalled(&stopping);
   const PointD before = Pos(victim);
   Tick();
   EXPECT_EQ(FirstMotion(*sketch), nullptr);

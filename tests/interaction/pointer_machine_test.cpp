@@ -20,6 +20,7 @@
 #include "interaction/pointer_state.h"
 #include "interaction/pointer_tools.h"
 #include "interaction_fixture.h"
+#include "support/test_workspace.h"
 
 namespace vel::testing {
 namespace {
@@ -31,19 +32,23 @@ ScreenPoint ScreenAt(int x, int y) {
 class RecordingTool : public PointerTool {
  public:
   explicit RecordingTool(std::vector<std::string>* log) : log_(log) {}
-  void Press(Sketch& s, int32_t tool, int32_t, ScreenPoint p) override {
+  void Press(PointerStateMachine&, Sketch& s, int32_t tool, int32_t, ScreenPoint p) override {
     Add(&s, "press", tool, p);
-    if (construct) ThePointerMachine().SetPointerState(PointerStateId::Constructing);
+    if (construct) TestMachine().SetPointerState(PointerStateId::Constructing);
   }
-  void Drag(Sketch& s, int32_t tool, int32_t, ScreenPoint p) override { Add(&s, "drag", tool, p); }
-  void Release(Sketch* s, int32_t tool, int32_t, ScreenPoint p, bool completed) override {
+  void Drag(PointerStateMachine&, Sketch& s, int32_t tool, int32_t, ScreenPoint p) override {
+    Add(&s, "drag", tool, p);
+  }
+  void Release(PointerStateMachine&, Sketch* s, int32_t tool, int32_t, ScreenPoint p,
+               bool completed) override {
     Add(s, completed ? "release" : "cancel", tool, p);
   }
-  void Hover(Sketch& s, int32_t tool, int32_t, ScreenPoint p, int32_t* cursor) override {
+  void Hover(PointerStateMachine&, Sketch& s, int32_t tool, int32_t, ScreenPoint p,
+             int32_t* cursor) override {
     Add(&s, "hover", tool, p);
     *cursor = 40;
   }
-  bool DoubleClick(Sketch& s, int32_t tool, int32_t, ScreenPoint p) override {
+  bool DoubleClick(PointerStateMachine&, Sketch& s, int32_t tool, int32_t, ScreenPoint p) override {
     Add(&s, "double", tool, p);
     return takesDoubleClick;
   }
@@ -149,7 +154,7 @@ class PointerMachineTest : public InteractionFixture {
     InteractionFixture::SetUp();
     AllocateReserves();                               // as at start-up: memory is not low
     fakes::ReplaceService<PointerServices>(nullptr);  // the real machine instead of the fake
-    InstallPointerStateMachine(ProgramModules());
+    InstallPointerStateMachine(ProgramModules(), TestWorkspace());
     Machine().Reset(sketch);
     Machine().Settings() = PointerSettings{};
   }
@@ -159,7 +164,7 @@ class PointerMachineTest : public InteractionFixture {
     InteractionFixture::TearDown();
   }
 
-  static PointerStateMachine& Machine() { return ThePointerMachine(); }
+  static PointerStateMachine& Machine() { return TestMachine(); }
   // Points offer the handle above for the test's life.
   void OfferHandles() {
     savedHandle_ = MutableClass(ObjectClass::Point)->HitDragHandle;

@@ -29,6 +29,7 @@
 #include "interaction/text_stacking.h"
 #include "interaction/tool_cycling.h"
 #include "interaction/toolbox_tree.h"
+#include "support/test_workspace.h"
 #include "value_test_support.h"
 #include "values/calculation.h"
 #include "values/table.h"
@@ -91,7 +92,7 @@ class KeyboardTest : public ValueFixture {
     ValueFixture::SetUp();
     AllocateReserves();
     ProgramModules().Service<KeyboardHost>().Install(&host);
-    ThePointerMachine().Reset(sketch);
+    TestMachine().Reset(sketch);
     ActivateSketch(sketch);
   }
   void TearDown() override {
@@ -99,7 +100,6 @@ class KeyboardTest : public ValueFixture {
     AbandonStacking();
     EndDragMotion();
     FreeReserves();
-    ResetCurrentToolForTesting();
     ValueFixture::TearDown();
   }
   void SelectOnly(std::initializer_list<GObj*> objects) {
@@ -145,7 +145,7 @@ TEST_F(KeyboardTest, KeysGoWhereTheirCodesSay) {
     host.calls.clear();
     host.editorOpen = c.editorOpen;
     host.deleteRuns = c.deleteRuns;
-    EXPECT_EQ(HandleSketchKey(sketch, c.shift, c.code), c.handled) << c.name;
+    EXPECT_EQ(HandleSketchKey(TestMachine(), sketch, c.shift, c.code), c.handled) << c.name;
     EXPECT_EQ(host.calls, c.calls) << c.name;
   }
 }
@@ -153,12 +153,12 @@ TEST_F(KeyboardTest, KeysGoWhereTheirCodesSay) {
 TEST_F(KeyboardTest, EscClearsTheSelectionBeforeAnythingElse) {
   GObj* p = Pt(10, 10);
   SelectOnly({p});
-  EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
+  EXPECT_TRUE(HandleSketchKey(TestMachine(), sketch, false, kKeyEscape));
   EXPECT_EQ(sketch->selectionHead, kNoObject);
   // Even with an editor open Esc is the escape command, not an editor key:
   // with nothing left to stop it erases the traces.
   host.editorOpen = true;
-  EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
+  EXPECT_TRUE(HandleSketchKey(TestMachine(), sketch, false, kKeyEscape));
   EXPECT_EQ(host.calls, std::vector<std::string>{"erase traces"});
 }
 
@@ -167,11 +167,11 @@ TEST_F(KeyboardTest, TabSelectsTheNextObjectUnlessTheEditorIsOpen) {
   ClassTable()[ToIndex(ObjectClass::Point)].DrawSelection = [](DrawContext*, GObj*) {};
   GObj* a = Pt(5, 5);
   Pt(100, 100);
-  EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyTab));
+  EXPECT_TRUE(HandleSketchKey(TestMachine(), sketch, false, kKeyTab));
   EXPECT_EQ(sketch->At(sketch->selectionHead), a);
   host.editorOpen = true;
   ClearSelection(*sketch);
-  EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyTab));
+  EXPECT_TRUE(HandleSketchKey(TestMachine(), sketch, false, kKeyTab));
   EXPECT_EQ(sketch->selectionHead, kNoObject);
 }
 
@@ -190,7 +190,7 @@ TEST_F(KeyboardTest, TypingInTheEditorMapsGreekShortcutsOnlyInSymbolMode) {
   for (const CharCase& c : cases) {
     host.typed.clear();
     host.symbolMode = c.symbolMode;
-    EXPECT_TRUE(OnSketchChar(sketch, c.typed));
+    EXPECT_TRUE(OnSketchChar(TestMachine(), sketch, c.typed));
     EXPECT_EQ(host.typed, std::u16string(1, c.inserted)) << static_cast<int>(c.typed);
   }
 }
@@ -208,7 +208,7 @@ TEST_F(KeyboardTest, PlusStepsEverySelectedParameterAndAddsATableEntry) {
   table->row = ToIndex(ConstraintRow::Table);
   AsTable(table)->shownRows = 5;
   SelectOnly({first, second, table});
-  EXPECT_TRUE(OnSketchChar(sketch, u'+'));
+  EXPECT_TRUE(OnSketchChar(TestMachine(), sketch, u'+'));
   EXPECT_GT(ValueOf(first), 1.0);
   EXPECT_GT(ValueOf(second), 5.0);
   EXPECT_EQ(host.calls, std::vector<std::string>{"table 1"});
@@ -227,21 +227,21 @@ TEST_F(KeyboardTest, MinusOnATableOfFewerThanFourEntriesOnlyBeeps) {
     host.calls.clear();
     AsTable(table)->shownRows = c.shownRows;
     SelectOnly({table});
-    OnSketchChar(sketch, u'-');
+    OnSketchChar(TestMachine(), sketch, u'-');
     EXPECT_EQ(host.calls, c.calls) << c.shownRows;
   }
 }
 
 TEST_F(KeyboardTest, OtherCharactersPressTheButtonsOfTheirShortcutOrAreNotHandled) {
   // No button has "q": the character is not the sketch's.
-  EXPECT_FALSE(OnSketchChar(sketch, u'q'));
-  EXPECT_FALSE(OnSketchChar(sketch, u'!'));  // no iteration selected
+  EXPECT_FALSE(OnSketchChar(TestMachine(), sketch, u'q'));
+  EXPECT_FALSE(OnSketchChar(TestMachine(), sketch, u'!'));  // no iteration selected
 }
 
 TEST_F(KeyboardTest, AnArrowTapMovesTheSelectionOnePixel) {
   GObj* p = Pt(100, 100);
   SelectOnly({p});
-  ASSERT_TRUE(HandleSketchKey(sketch, false, kKeyRight));
+  ASSERT_TRUE(HandleSketchKey(TestMachine(), sketch, false, kKeyRight));
   ExpectAt(p, 101, 100);
   EXPECT_TRUE(NudgeRunning());
   EXPECT_EQ(host.armed, kNudgeFirstStepsMs);
@@ -259,7 +259,7 @@ TEST_F(KeyboardTest, AnArrowTapMovesTheSelectionOnePixel) {
 TEST_F(KeyboardTest, HeldArrowsMoveSlowlyTwiceThenOnePixelPerFrameDiagonally) {
   GObj* p = Pt(100, 100);
   SelectOnly({p});
-  ASSERT_TRUE(HandleSketchKey(sketch, false, kKeyDown));
+  ASSERT_TRUE(HandleSketchKey(TestMachine(), sketch, false, kKeyDown));
   host.held = kArrowDown;
   host.Fire();  // step 2
   ExpectAt(p, 100, 102);
@@ -269,7 +269,7 @@ TEST_F(KeyboardTest, HeldArrowsMoveSlowlyTwiceThenOnePixelPerFrameDiagonally) {
   ExpectAt(p, 101, 103);
   EXPECT_EQ(host.armed, 33);
   // Key repeats while it runs are swallowed, not new nudges.
-  EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyRight));
+  EXPECT_TRUE(HandleSketchKey(TestMachine(), sketch, false, kKeyRight));
   ExpectAt(p, 101, 103);
   host.Fire();
   ExpectAt(p, 102, 104);
@@ -284,22 +284,23 @@ TEST_F(KeyboardTest, HeldArrowsMoveSlowlyTwiceThenOnePixelPerFrameDiagonally) {
 
 TEST_F(KeyboardTest, NudgeIsRefusedWithoutSelectionReserveOrReadiness) {
   GObj* p = Pt(100, 100);
-  EXPECT_FALSE(HandleSketchKey(sketch, false, kKeyLeft));  // nothing selected
+  EXPECT_FALSE(HandleSketchKey(TestMachine(), sketch, false, kKeyLeft));  // nothing selected
   SelectOnly({p});
   FreeReserves();
-  EXPECT_FALSE(HandleSketchKey(sketch, false, kKeyLeft));  // no memory to fall back on
+  EXPECT_FALSE(
+      HandleSketchKey(TestMachine(), sketch, false, kKeyLeft));  // no memory to fall back on
   AllocateReserves();
-  ThePointerMachine().SetPointerState(PointerStateId::DraggingObjects);
-  EXPECT_FALSE(HandleSketchKey(sketch, false, kKeyLeft));  // the pointer is busy
-  ThePointerMachine().SetPointerState(PointerStateId::Idle);
+  TestMachine().SetPointerState(PointerStateId::DraggingObjects);
+  EXPECT_FALSE(HandleSketchKey(TestMachine(), sketch, false, kKeyLeft));  // the pointer is busy
+  TestMachine().SetPointerState(PointerStateId::Idle);
   TouchContact contact;
   int action = 0;
   contact.action = &action;
   TouchContactList() = &contact;
-  EXPECT_FALSE(ReadyForKeyCommand(sketch));  // a finger drives a motion
+  EXPECT_FALSE(ReadyForKeyCommand(TestMachine(), sketch));  // a finger drives a motion
   TouchContactList() = nullptr;
   ExpectAt(p, 100, 100);
-  EXPECT_TRUE(ReadyForKeyCommand(sketch));
+  EXPECT_TRUE(ReadyForKeyCommand(TestMachine(), sketch));
 }
 
 // Texts stand in a column under the first one selected. The text class
@@ -310,7 +311,7 @@ class StackingTest : public fakes::EngineFixture {
     EngineFixture::SetUp();
     AllocateReserves();
     ProgramModules().Service<KeyboardHost>().Install(&host);
-    ThePointerMachine().Reset(sketch);
+    TestMachine().Reset(sketch);
     ClassTable()[ToIndex(ObjectClass::Caption)].ApplyPointMap =
         [](Sketch&, GObj* obj, GObj*, void* argument, PointMapFn map) -> int32_t {
       double in[2] = {static_cast<double>(obj->screenRect.left),
@@ -353,7 +354,7 @@ TEST_F(StackingTest, AScatteredSelectionGlidesIntoAColumnInTenSteps) {
   GObj* b = Text(200, 10, 10);
   GObj* c = Text(300, 300, 30);
   SelectOnly({a, b, c});
-  ASSERT_TRUE(HandleSketchKey(sketch, true, kKeyEnter));
+  ASSERT_TRUE(HandleSketchKey(TestMachine(), sketch, true, kKeyEnter));
   EXPECT_TRUE(StackingRunning());
   EXPECT_EQ(host.armed, 50);  // half a second over ten steps
   // Step 1 of 10: a tenth of the way.
@@ -372,7 +373,7 @@ TEST_F(StackingTest, AUniformColumnOpensByOnePixelAtOnce) {
   GObj* b = Text(50, 65, 10);
   GObj* c = Text(50, 80, 30);  // gaps of 5
   SelectOnly({a, b, c});
-  ASSERT_TRUE(HandleSketchKey(sketch, true, kKeyEnter));
+  ASSERT_TRUE(HandleSketchKey(TestMachine(), sketch, true, kKeyEnter));
   EXPECT_FALSE(StackingRunning());
   EXPECT_EQ(TopLeft(b), std::make_pair(50, 66));
   EXPECT_EQ(TopLeft(c), std::make_pair(50, 82));
@@ -382,7 +383,7 @@ TEST_F(StackingTest, AKeyOrAClickDuringTheAnimationLandsTheTexts) {
   GObj* a = Text(50, 40, 20);
   GObj* b = Text(200, 10, 10);
   SelectOnly({a, b});
-  ASSERT_TRUE(HandleSketchKey(sketch, true, kKeyEnter));
+  ASSERT_TRUE(HandleSketchKey(TestMachine(), sketch, true, kKeyEnter));
   services.shell.interrupted = true;
   host.Fire();
   EXPECT_FALSE(StackingRunning());
@@ -391,7 +392,7 @@ TEST_F(StackingTest, AKeyOrAClickDuringTheAnimationLandsTheTexts) {
   // A key pressed while it glides lands it too, before the key acts.
   b->screenRect = ShortRect{200, 10, 240, 20};
   ASSERT_TRUE(StackSelectedTexts(*sketch));
-  EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyHome));
+  EXPECT_TRUE(HandleSketchKey(TestMachine(), sketch, false, kKeyHome));
   EXPECT_FALSE(StackingRunning());
   EXPECT_EQ(TopLeft(b), std::make_pair(50, 62));
 }
@@ -399,7 +400,7 @@ TEST_F(StackingTest, AKeyOrAClickDuringTheAnimationLandsTheTexts) {
 TEST_F(StackingTest, ShiftEnterOnOneTextDoesNothing) {
   GObj* a = Text(50, 40, 20);
   SelectOnly({a});
-  EXPECT_TRUE(HandleSketchKey(sketch, true, kKeyEnter));
+  EXPECT_TRUE(HandleSketchKey(TestMachine(), sketch, true, kKeyEnter));
   EXPECT_EQ(TopLeft(a), std::make_pair(50, 40));
   EXPECT_FALSE(StackingRunning());
   EXPECT_TRUE(host.calls.empty());  // nor does it start editing
@@ -411,10 +412,10 @@ class ToolCyclingTest : public KeyboardTest {
     KeyboardTest::SetUp();
     auto tree = CloneDefaultToolbox();
     ASSERT_NE(tree, nullptr);
-    ASSERT_EQ(InstallToolbox(&tree, nullptr), kToolboxOk);
+    ASSERT_EQ(InstallToolbox(TestMachine(), &tree, nullptr), kToolboxOk);
   }
   void TearDown() override {
-    InstallToolbox(nullptr, nullptr);
+    InstallToolbox(TestMachine(), nullptr, nullptr);
     KeyboardTest::TearDown();
   }
   static std::pair<int32_t, int32_t> Current() {
@@ -435,11 +436,11 @@ class ToolCyclingTest : public KeyboardTest {
 TEST_F(ToolCyclingTest, UpAndDownWalkTheToolboxAndWrap) {
   const int32_t items = ToolboxItemCount();
   ASSERT_GT(items, 2);
-  SelectToolboxTool(1, 0, false);
-  ASSERT_TRUE(HandleSketchKey(sketch, true, kKeyDown));
+  SelectToolboxTool(TestMachine(), 1, 0, false);
+  ASSERT_TRUE(HandleSketchKey(TestMachine(), sketch, true, kKeyDown));
   EXPECT_EQ(Current().first, 2);
-  ASSERT_TRUE(HandleSketchKey(sketch, true, kKeyUp));
-  ASSERT_TRUE(HandleSketchKey(sketch, true, kKeyUp));
+  ASSERT_TRUE(HandleSketchKey(TestMachine(), sketch, true, kKeyUp));
+  ASSERT_TRUE(HandleSketchKey(TestMachine(), sketch, true, kKeyUp));
   // Up from the first item wraps to the last one that can be selected.
   EXPECT_GT(Current().first, 2);
 }
@@ -448,61 +449,63 @@ TEST_F(ToolCyclingTest, LeftAndRightStayInThePopOutGroup) {
   const int32_t group = GroupItem();
   ASSERT_NE(group, 0);
   const int32_t children = GetToolboxItemValue(group);
-  SelectToolboxTool(group, 1, false);
+  SelectToolboxTool(TestMachine(), group, 1, false);
   ASSERT_EQ(Current(), std::make_pair(group, 1));
-  ASSERT_TRUE(CycleTool(true, false));  // left from the first wraps to the last
+  ASSERT_TRUE(CycleTool(TestMachine(), true, false));  // left from the first wraps to the last
   EXPECT_EQ(Current(), std::make_pair(group, children));
-  ASSERT_TRUE(CycleTool(true, true));
+  ASSERT_TRUE(CycleTool(TestMachine(), true, true));
   EXPECT_EQ(Current(), std::make_pair(group, 1));
   // On a single tool there is no group to move in.
   for (int32_t item = 1; item <= ToolboxItemCount(); ++item) {
     ToolButtonInfo info;
     if (GetToolButtonInfo(item, 0, &info) && !info.popOut && info.customIndex < 0) {
-      SelectToolboxTool(item, 0, false);
-      EXPECT_FALSE(CycleTool(true, true));
+      SelectToolboxTool(TestMachine(), item, 0, false);
+      EXPECT_FALSE(CycleTool(TestMachine(), true, true));
       break;
     }
   }
 }
 
 TEST_F(ToolCyclingTest, EscTakesOneStepAtATime) {
-  SelectDefaultTool();
-  const int32_t defaultTool = CurrentTool();
-  for (int32_t item = 1; item <= ToolboxItemCount() && CurrentTool() == defaultTool; ++item) {
-    SelectToolboxTool(item, 0, false);
+  SelectDefaultTool(TestMachine());
+  const int32_t defaultTool = CurrentTool(TestMachine());
+  for (int32_t item = 1; item <= ToolboxItemCount() && CurrentTool(TestMachine()) == defaultTool;
+       ++item) {
+    SelectToolboxTool(TestMachine(), item, 0, false);
   }
-  ASSERT_NE(CurrentTool(), defaultTool);
+  ASSERT_NE(CurrentTool(TestMachine()), defaultTool);
   GObj* p = Pt(10, 10);
   SelectOnly({p});
 
   // First the tool goes back to the default; the selection stays.
-  ASSERT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
-  EXPECT_EQ(CurrentTool(), defaultTool);
+  ASSERT_TRUE(HandleSketchKey(TestMachine(), sketch, false, kKeyEscape));
+  EXPECT_EQ(CurrentTool(TestMachine()), defaultTool);
   EXPECT_EQ(sketch->At(sketch->selectionHead), p);
   // Then the selection is cleared; the traces stay.
-  ASSERT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
+  ASSERT_TRUE(HandleSketchKey(TestMachine(), sketch, false, kKeyEscape));
   EXPECT_EQ(sketch->selectionHead, kNoObject);
   EXPECT_TRUE(host.calls.empty());
   // With nothing selected, no sound and no motion, the traces go.
-  ASSERT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
+  ASSERT_TRUE(HandleSketchKey(TestMachine(), sketch, false, kKeyEscape));
   EXPECT_EQ(host.calls, std::vector<std::string>{"erase traces"});
 }
 
 TEST_F(ToolCyclingTest, EscLeavesAGestureWithTheButtonDownAlone) {
-  SelectDefaultTool();
-  const int32_t defaultTool = CurrentTool();
-  for (int32_t item = 1; item <= ToolboxItemCount() && CurrentTool() == defaultTool; ++item) {
-    SelectToolboxTool(item, 0, false);
+  SelectDefaultTool(TestMachine());
+  const int32_t defaultTool = CurrentTool(TestMachine());
+  for (int32_t item = 1; item <= ToolboxItemCount() && CurrentTool(TestMachine()) == defaultTool;
+       ++item) {
+    SelectToolboxTool(TestMachine(), item, 0, false);
   }
-  const int32_t tool = CurrentTool();
+  const int32_t tool = CurrentTool(TestMachine());
   GObj* p = Pt(10, 10);
   SelectOnly({p});
-  ThePointerMachine().SetPointerState(PointerStateId::DraggingObjects);
-  EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
-  EXPECT_EQ(CurrentTool(), tool);
+  TestMachine().SetPointerState(PointerStateId::DraggingObjects);
+  EXPECT_TRUE(HandleSketchKey(TestMachine(), sketch, false, kKeyEscape));
+  EXPECT_EQ(CurrentTool(TestMachine()), tool);
   EXPECT_EQ(sketch->At(sketch->selectionHead), p);
   EXPECT_TRUE(host.calls.empty());
-  ThePointerMachine().SetPointerState(PointerStateId::Idle);
+  TestMachine().SetPointerState(PointerStateId::Idle);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "interaction/pointer_input.h"
 #include "interaction/sketch_keyboard.h"
 #include "interaction_fixture.h"
+#include "support/test_workspace.h"
 
 namespace vel::testing {
 namespace {
@@ -175,7 +176,7 @@ TEST_F(TabSelectionTest, FarCentresScoreLargestNotNegative) {
 TEST_F(TabSelectionTest, TheSketchKeyInputTakesTab) {
   GObj* a = Pt(10, 10);
   GObj* b = Pt(40, 10);
-  InstallSketchKeys(ProgramModules());
+  InstallSketchKeys(ProgramModules(), TestWorkspace());
   SelectOnly(a);
   EXPECT_TRUE(ProgramModules().Service<SketchKeyInput>().Get().HandleSketchKey(sketch, false,
                                                                                kSketchKeyTab));

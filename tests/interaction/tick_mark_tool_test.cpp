@@ -24,6 +24,7 @@
 #include "interaction/pointer_state.h"
 #include "interaction/pointer_tools.h"
 #include "interaction_fixture.h"
+#include "support/test_workspace.h"
 
 namespace vel::testing {
 namespace {
@@ -43,7 +44,7 @@ class TickMarkToolTest : public InteractionFixture {
     saved = DefaultTickMarkSettings();
     SetDefaultTickMarkSettings(TickMarkSettings{});
     fakes::ReplaceService<PointerServices>(nullptr);
-    InstallPointerStateMachine(ProgramModules());
+    InstallPointerStateMachine(ProgramModules(), TestWorkspace());
     InstallMarkerTool(ProgramModules());
     Machine().Reset(sketch);
     Machine().Settings() = PointerSettings{};
@@ -56,7 +57,7 @@ class TickMarkToolTest : public InteractionFixture {
     SetClockSourceForTesting(0, 0, nullptr);
     InteractionFixture::TearDown();
   }
-  static PointerStateMachine& Machine() { return ThePointerMachine(); }
+  static PointerStateMachine& Machine() { return TestMachine(); }
   std::vector<GObj*> Marks() {
     std::vector<GObj*> out;
     for (GObj* obj : ListOrder()) {

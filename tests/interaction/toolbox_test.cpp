@@ -15,6 +15,7 @@
 #include "interaction/pointer_state.h"
 #include "interaction/pointer_tools.h"
 #include "interaction/toolbox_tree.h"
+#include "support/test_workspace.h"
 
 namespace vel::testing {
 namespace {
@@ -31,11 +32,11 @@ class LoggingTool : public PointerTool {
  public:
   LoggingTool(std::string name, std::vector<std::string>* log)
       : name_(std::move(name)), log_(log) {}
-  int32_t Activate(Sketch&, int32_t tool) override {
+  int32_t Activate(PointerStateMachine&, Sketch&, int32_t tool) override {
     log_->push_back(name_ + " activate " + std::to_string(tool));
     return refuse ? 7 : 0;
   }
-  void Deactivate(int32_t tool) override {
+  void Deactivate(PointerStateMachine&, int32_t tool) override {
     log_->push_back(name_ + " deactivate " + std::to_string(tool));
   }
   bool refuse = false;
@@ -57,17 +58,13 @@ class ToolboxTest : public fakes::EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    ResetCurrentToolForTesting();
     ProgramModules().Subscribers<ToolboxSubscriber>().Add(&subscriber);
   }
-  void TearDown() override {
-    ResetCurrentToolForTesting();
-    EngineFixture::TearDown();
-  }
+  void TearDown() override { EngineFixture::TearDown(); }
   void InstallBuiltIn() {
     auto tree = CloneDefaultToolbox();
     ASSERT_NE(tree, nullptr);
-    ASSERT_EQ(InstallToolbox(&tree, nullptr), kToolboxOk);
+    ASSERT_EQ(InstallToolbox(TestMachine(), &tree, nullptr), kToolboxOk);
   }
   void Register(int32_t id) { ASSERT_TRUE(PointerTools().Register(id, &tool)); }
   std::pair<int32_t, int32_t> Current() {
@@ -118,39 +115,39 @@ TEST_F(ToolboxTest, ValidationTable) {
 
 TEST_F(ToolboxTest, RefusedToolboxChangesNothing) {
   InstallBuiltIn();
-  SelectToolboxTool(4, 0, false);  // the straightedges
+  SelectToolboxTool(TestMachine(), 4, 0, false);  // the straightedges
   const auto before = Current();
   for (Entries entries : {Entries{{0, 2, 0, 0}, {2, 2, 0, 0}, {2, 1, 0, 0}, {1, 1, 0, 0}},
                           Entries{{0, 2, 0, 0}, {2, 2, 0, 0}, {1, 15, 0, 0}, {1, 16, 0, 0}}}) {
     auto tree = Tree(entries);
     std::unique_ptr<ToolboxTree> previous = CloneDefaultToolbox();
-    const int32_t result = InstallToolbox(&tree, &previous);
+    const int32_t result = InstallToolbox(TestMachine(), &tree, &previous);
     EXPECT_TRUE(result == 39 || result == 300);
     EXPECT_EQ(previous, nullptr);
     EXPECT_NE(tree, nullptr);  // still the caller's
     EXPECT_EQ(Current(), before);
-    EXPECT_EQ(CurrentTool(), kToolSegment);
+    EXPECT_EQ(CurrentTool(TestMachine()), kToolSegment);
   }
 }
 
 TEST_F(ToolboxTest, InstallSelectsTheDefaultAndReturnsThePrevious) {
   InstallBuiltIn();
-  EXPECT_EQ(CurrentTool(), kToolTranslateArrow);
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolTranslateArrow);
   EXPECT_EQ(Current(), std::make_pair(1, 1));
   const ToolboxTree* first = InstalledToolbox();
   auto second = Tree({{0, 2, 0, 0}, {2, 3, 0, 0}, {3, 5, 0, 0}, {1, 4, 0, 0}, {1, 13, 0, 0}});
   std::unique_ptr<ToolboxTree> previous;
   // The default entry is a custom slot, unusable: the first usable tool.
-  EXPECT_EQ(InstallToolbox(&second, &previous), kToolboxPartlyUnusable);
+  EXPECT_EQ(InstallToolbox(TestMachine(), &second, &previous), kToolboxPartlyUnusable);
   EXPECT_EQ(previous.get(), first);
-  EXPECT_EQ(CurrentTool(), kToolPoint);
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolPoint);
   EXPECT_EQ(Current(), std::make_pair(1, 0));
   EXPECT_EQ(ToolboxItemCount(), 2);
   // Removing the toolbox keeps tool 1 when it is current.
-  SelectToolboxTool(kToolboxNone, kToolboxNone, false);
-  EXPECT_EQ(InstallToolbox(nullptr, &previous), kToolboxOk);
+  SelectToolboxTool(TestMachine(), kToolboxNone, kToolboxNone, false);
+  EXPECT_EQ(InstallToolbox(TestMachine(), nullptr, &previous), kToolboxOk);
   EXPECT_EQ(InstalledToolbox(), nullptr);
-  EXPECT_EQ(CurrentTool(), kToolTranslateArrow);
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolTranslateArrow);
 }
 
 TEST_F(ToolboxTest, ButtonInfoOfTheBuiltInToolbox) {
@@ -206,7 +203,7 @@ TEST_F(ToolboxTest, FindToolAndCustomSlot) {
                     {1, 6, 0, 0},
                     {1, 8, 0, 0},
                     {1, 4, 0, 0}});
-  ASSERT_EQ(InstallToolbox(&tree, nullptr), kToolboxPartlyUnusable);
+  ASSERT_EQ(InstallToolbox(TestMachine(), &tree, nullptr), kToolboxPartlyUnusable);
   EXPECT_EQ(GetToolboxItemValue(1), 2);
   EXPECT_TRUE(FindToolInToolbox(kToolLine, &item, &entry));
   EXPECT_EQ(std::make_pair(item, entry), std::make_pair(1, 2));
@@ -218,12 +215,12 @@ TEST_F(ToolboxTest, FindToolAndCustomSlot) {
 
 TEST_F(ToolboxTest, SelectingAGroupSelectsTheToolOnItsButton) {
   InstallBuiltIn();
-  SelectToolboxTool(4, 3, false);  // the line
-  EXPECT_EQ(CurrentTool(), kToolLine);
-  SelectToolboxTool(1, 0, false);  // the arrows' group
-  EXPECT_EQ(CurrentTool(), kToolTranslateArrow);
-  SelectToolboxTool(4, 0, false);  // the straightedges: the line on the button
-  EXPECT_EQ(CurrentTool(), kToolLine);
+  SelectToolboxTool(TestMachine(), 4, 3, false);  // the line
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolLine);
+  SelectToolboxTool(TestMachine(), 1, 0, false);  // the arrows' group
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolTranslateArrow);
+  SelectToolboxTool(TestMachine(), 4, 0, false);  // the straightedges: the line on the button
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolLine);
   EXPECT_EQ(Current(), std::make_pair(4, 3));
   ToolButtonInfo info;
   ASSERT_TRUE(GetToolButtonInfo(4, 0, &info));
@@ -235,9 +232,9 @@ TEST_F(ToolboxTest, ArrowModeFollowsTheArrowVariant) {
   InstallBuiltIn();
   const std::pair<int32_t, int32_t> cases[] = {{2, 1}, {3, 2}, {1, 0}};
   for (auto [entry, mode] : cases) {
-    SelectToolboxTool(1, entry, false);
-    EXPECT_EQ(ArrowToolMode(), mode);
-    EXPECT_EQ(ThePointerMachine().Settings().arrowMode, mode);
+    SelectToolboxTool(TestMachine(), 1, entry, false);
+    EXPECT_EQ(ArrowToolMode(TestMachine()), mode);
+    EXPECT_EQ(TestMachine().Settings().arrowMode, mode);
   }
 }
 
@@ -246,14 +243,14 @@ TEST_F(ToolboxTest, AToolTheSketchCannotUseFallsBackToTheArrow) {
   ActivateSketch(sketch);
   Register(kToolCompass);
   tool.refuse = true;
-  SelectToolboxTool(3, 0, false);
-  EXPECT_EQ(CurrentTool(), kToolTranslateArrow);
+  SelectToolboxTool(TestMachine(), 3, 0, false);
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolTranslateArrow);
   EXPECT_EQ(Current(), std::make_pair(1, 1));
   EXPECT_EQ(toolLog, (std::vector<std::string>{"t activate 5", "t deactivate 5"}));
   // With fall back, the selection is cleared instead.
   toolLog.clear();
-  SelectToolboxTool(3, 0, true);
-  EXPECT_EQ(CurrentTool(), kToolTranslateArrow);
+  SelectToolboxTool(TestMachine(), 3, 0, true);
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolTranslateArrow);
   EXPECT_EQ(Current(), std::make_pair(int32_t{kToolboxNone}, int32_t{kToolboxNone}));
 }
 
@@ -262,8 +259,8 @@ TEST_F(ToolboxTest, ADefaultThatCannotBeUsedClearsTheSelection) {
   tool.refuse = true;
   ActivateSketch(sketch);
   auto tree = Tree({{0, 2, 0, 0}, {2, 2, 0, 0}, {1, 4, 0, 0}, {1, 5, 0, 0}});
-  EXPECT_EQ(InstallToolbox(&tree, nullptr), kToolboxOk);
-  EXPECT_EQ(CurrentTool(), kToolTranslateArrow);
+  EXPECT_EQ(InstallToolbox(TestMachine(), &tree, nullptr), kToolboxOk);
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolTranslateArrow);
   EXPECT_EQ(Current(), std::make_pair(int32_t{kToolboxNone}, int32_t{kToolboxNone}));
 }
 
@@ -272,7 +269,7 @@ TEST_F(ToolboxTest, WithoutASketchEveryToolIsAvailable) {
   ASSERT_EQ(DisplayedSketch(), nullptr);
   Register(kToolCompass);
   tool.refuse = true;
-  EXPECT_TRUE(SetCurrentTool(kToolCompass));
+  EXPECT_TRUE(SetCurrentTool(TestMachine(), kToolCompass));
   EXPECT_TRUE(toolLog.empty());
 }
 
@@ -283,21 +280,21 @@ TEST_F(ToolboxTest, ToolChangeStopsActivitiesAndTellsTheTools) {
   Register(kToolMarker);
   services.log.clear();
   subscriber.tools.clear();
-  EXPECT_TRUE(SetCurrentTool(kToolPoint));
-  EXPECT_EQ(ThePointerMachine().CursorKind(), kCursorConstruct);
+  EXPECT_TRUE(SetCurrentTool(TestMachine(), kToolPoint));
+  EXPECT_EQ(TestMachine().CursorKind(), kCursorConstruct);
   EXPECT_EQ(services.Matching("StopActivity"),
             (std::vector<std::string>{"StopActivity(16)", "StopActivity(1)", "StopActivity(8)",
                                       "StopActivity(32)", "StopActivity(64)", "StopActivity(1)"}));
   EXPECT_TRUE(CommandRefreshTimerRunning());
   // Select All follows the tool's kind.
   EXPECT_EQ(services.Matching("MarkCommandClassDirty(10)").size(), 1u);
-  EXPECT_TRUE(SetCurrentTool(kToolMarker));
-  EXPECT_TRUE(MarkerModeOn());
-  EXPECT_TRUE(SetCurrentTool(kToolInformation));
-  EXPECT_EQ(ThePointerMachine().CursorKind(), kCursorInformation);
-  EXPECT_FALSE(MarkerModeOn());
-  EXPECT_TRUE(SetCurrentTool(kToolText));
-  EXPECT_EQ(ThePointerMachine().CursorKind(), kCursorText);
+  EXPECT_TRUE(SetCurrentTool(TestMachine(), kToolMarker));
+  EXPECT_TRUE(MarkerModeOn(TestMachine()));
+  EXPECT_TRUE(SetCurrentTool(TestMachine(), kToolInformation));
+  EXPECT_EQ(TestMachine().CursorKind(), kCursorInformation);
+  EXPECT_FALSE(MarkerModeOn(TestMachine()));
+  EXPECT_TRUE(SetCurrentTool(TestMachine(), kToolText));
+  EXPECT_EQ(TestMachine().CursorKind(), kCursorText);
   EXPECT_EQ(toolLog, (std::vector<std::string>{"t activate 4", "t deactivate 4", "t activate 17",
                                                "t deactivate 17"}));
   EXPECT_EQ(subscriber.tools,
@@ -309,50 +306,67 @@ TEST_F(ToolboxTest, CustomToolModeAndTheCustomButton) {
   ActivateSketch(sketch);
   Register(kToolAppliedCustom);
   int custom = 0;
-  EXPECT_TRUE(SelectCustomToolMode(&custom));
-  EXPECT_EQ(CurrentTool(), kToolAppliedCustom);
-  EXPECT_EQ(CurrentCustomTool(), &custom);
+  EXPECT_TRUE(SelectCustomToolMode(TestMachine(), &custom));
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolAppliedCustom);
+  EXPECT_EQ(CurrentCustomTool(TestMachine()), &custom);
   EXPECT_EQ(toolLog.back(), "t activate 16");
   // Another tool forgets the custom tool being applied.
-  SelectToolboxTool(2, 0, false);
-  EXPECT_EQ(CurrentCustomTool(), nullptr);
+  SelectToolboxTool(TestMachine(), 2, 0, false);
+  EXPECT_EQ(CurrentCustomTool(TestMachine()), nullptr);
   // A custom tool the sketch cannot use gives way to the default tool.
   tool.refuse = true;
-  EXPECT_FALSE(SelectCustomToolMode(&custom));
-  EXPECT_EQ(CurrentTool(), kToolTranslateArrow);
+  EXPECT_FALSE(SelectCustomToolMode(TestMachine(), &custom));
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolTranslateArrow);
 
-  SelectToolboxTool(9, 0, false);
-  EXPECT_EQ(CurrentTool(), kToolCustomButton);
-  DeselectCustomTool();
-  EXPECT_EQ(CurrentTool(), kToolTranslateArrow);
-  SelectToolboxTool(2, 0, false);
-  DeselectCustomTool();
-  EXPECT_EQ(CurrentTool(), kToolPoint);
+  SelectToolboxTool(TestMachine(), 9, 0, false);
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolCustomButton);
+  DeselectCustomTool(TestMachine());
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolTranslateArrow);
+  SelectToolboxTool(TestMachine(), 2, 0, false);
+  DeselectCustomTool(TestMachine());
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolPoint);
 }
 
 TEST_F(ToolboxTest, ReselectingTheCurrentEntryDoesNothing) {
   InstallBuiltIn();
-  SelectToolboxTool(6, 0, false);
+  SelectToolboxTool(TestMachine(), 6, 0, false);
   const int refreshes = subscriber.refreshes;
   subscriber.tools.clear();
-  SelectToolboxTool(6, 0, false);
+  SelectToolboxTool(TestMachine(), 6, 0, false);
   EXPECT_EQ(subscriber.refreshes, refreshes);
   EXPECT_TRUE(subscriber.tools.empty());
   // A selection already clear with tool 1 is not redrawn again.
-  SelectToolboxTool(kToolboxNone, kToolboxNone, false);
+  SelectToolboxTool(TestMachine(), kToolboxNone, kToolboxNone, false);
   const int cleared = subscriber.refreshes;
-  InstallToolbox(nullptr, nullptr);
-  SelectDefaultTool();
+  InstallToolbox(TestMachine(), nullptr, nullptr);
+  SelectDefaultTool(TestMachine());
   EXPECT_EQ(subscriber.refreshes, cleared + 1);  // the removal only
 }
 
 TEST_F(ToolboxTest, OutOfRangeSelectionsAreHarmless) {
   InstallBuiltIn();
-  SelectToolboxTool(4, 2, false);
-  SelectToolboxTool(42, 0, false);
-  EXPECT_EQ(CurrentTool(), kToolTranslateArrow);
-  SelectToolboxTool(4, 9, true);
+  SelectToolboxTool(TestMachine(), 4, 2, false);
+  SelectToolboxTool(TestMachine(), 42, 0, false);
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolTranslateArrow);
+  SelectToolboxTool(TestMachine(), 4, 9, true);
   EXPECT_EQ(Current(), std::make_pair(int32_t{kToolboxNone}, int32_t{kToolboxNone}));
+}
+
+// The current tool, the custom tool being applied and the marker mode are
+// state of a workspace: another workspace's toolbox keeps its own.
+TEST(ToolboxWorkspaceTest, EachWorkspaceKeepsItsOwnCurrentTool) {
+  Workspace other;
+  PointerStateMachine& otherMachine = PointerMachineOf(other);
+  EXPECT_TRUE(SetCurrentTool(otherMachine, kToolMarker));
+  EXPECT_EQ(CurrentTool(otherMachine), kToolMarker);
+  EXPECT_TRUE(MarkerModeOn(otherMachine));
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolTranslateArrow);
+  EXPECT_FALSE(MarkerModeOn(TestMachine()));
+  static const int kCustom = 0;
+  SelectCustomToolMode(TestMachine(), &kCustom);
+  EXPECT_EQ(CurrentCustomTool(TestMachine()), &kCustom);
+  EXPECT_EQ(CurrentCustomTool(otherMachine), nullptr);
+  EXPECT_EQ(CurrentTool(otherMachine), kToolMarker);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "placed_point.h"
 #include "render/class_drawing.h"
 #include "render/colors.h"
+#include "support/test_workspace.h"
 #include "view/sketch_view.h"
 #include "view/sketch_view_services.h"
 
@@ -64,7 +65,10 @@ class ViewScene : public ::testing::Test {
   // Shows the view with a client area of exactly kViewWidth × kViewHeight
   // and runs its initial update.
   void OpenView() {
-    view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
+    view = viewPointer != nullptr
+               ? std::make_unique<SketchView>(ViewPorts(ProgramModules()), TestWorkspace(),
+                                              *viewPointer, sketch)
+               : std::make_unique<SketchView>(ViewPorts(ProgramModules()), TestWorkspace(), sketch);
     view->resize(kViewWidth + 40, kViewHeight + 40);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -111,6 +115,8 @@ class ViewScene : public ::testing::Test {
 
   Sketch* sketch = nullptr;
   std::unique_ptr<SketchView> view;
+  // Where the view's pointer events go; null: the workspace's machine.
+  PointerInput* viewPointer = nullptr;
   GObj* a = nullptr;
   GObj* b = nullptr;
   GObj* c = nullptr;

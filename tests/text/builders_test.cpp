@@ -200,11 +200,11 @@ TEST_F(BuilderTest, NestedItalicAndDescriptionKeys) {
   sketch->defaults.italicLabels = 1;
   Tree italic(ParseObjectTemplate(*sketch, ab, u"<%[I<%1>]>", false, 0));
   ASSERT_NE(italic, nullptr);
-  EXPECT_EQ(italic->type, kTextStyleNode);
+  EXPECT_EQ(italic->type, TextNodeKind::Style);
   EXPECT_EQ(AsStyleNode(italic.get())->style.slant, 2);
   sketch->defaults.italicLabels = 0;
   Tree plain(ParseObjectTemplate(*sketch, ab, u"<%[I<%1>]>", false, 0));
-  EXPECT_EQ(plain->type, kTextRun);
+  EXPECT_EQ(plain->type, TextNodeKind::Run);
   // Step number, the object's own name in bold, the hidden mark.
   EXPECT_EQ(
       WritePlainTextUtf8(Tree(ParseObjectTemplate(*sketch, ab, u"<H<%=><%*>>", true, 3)).get()),
@@ -755,7 +755,7 @@ TEST_F(BuilderTest, TheFormatBarsStyleWrapsNewTexts) {
   HookSlot<CurrentTextStyleSource>& source = ProgramModules().Hooks<CurrentTextStyleSource>();
   source.Install({[] { return TextStyle{}; }});
   Tree none(ApplyCurrentTextStyle(*sketch, NewTextRun(nullptr, u"x", 1)));
-  EXPECT_EQ(none->type, kTextRun) << "nothing set, nothing wrapped";
+  EXPECT_EQ(none->type, TextNodeKind::Run) << "nothing set, nothing wrapped";
   // The bar moves to bold.
   source.Replace(
       &CurrentTextStyleSource::style, +[] {
@@ -764,11 +764,11 @@ TEST_F(BuilderTest, TheFormatBarsStyleWrapsNewTexts) {
         style.font = 9;
         return style;
       });
-  Tree parent(CreateTextNode(kTextRow, nullptr, 0));
+  Tree parent(CreateTextNode(TextNodeKind::Row, nullptr, 0));
   TextNode* styled = ParseTemplateWithCurrentStyle(*sketch, u"<%0>", a, parent.get());
   ASSERT_NE(styled, nullptr);
   EXPECT_EQ(styled->parent, parent.get());
-  ASSERT_EQ(styled->type, kTextStyleNode);
+  ASSERT_EQ(styled->type, TextNodeKind::Style);
   EXPECT_EQ(AsStyleNode(styled)->style.weight, 2);
   EXPECT_EQ(AsStyleNode(styled)->style.font, 5) << "the font of value texts";
 }

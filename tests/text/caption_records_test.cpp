@@ -151,7 +151,7 @@ TEST(TextBlockTest, OlderDocumentsHoldPlainTextReadAsAParagraphOfLines) {
   TextBlockRead read;
   EXPECT_EQ(ReadTextBlock(block.data(), static_cast<int32_t>(block.size()), 2, &read), kStatusOk);
   ASSERT_NE(read.text, nullptr);
-  EXPECT_EQ(read.text->type, kTextParagraph);
+  EXPECT_EQ(read.text->type, TextNodeKind::Paragraph);
   EXPECT_EQ(CountTextChildren(read.text), 2);
   EXPECT_EQ(WritePlainTextUtf8(TextChildAt(read.text, 1)), "line two");
   FreeTextNode(read.text);

@@ -114,7 +114,8 @@ TEST_F(CheckboxNodeTest, CallbackNodeDrawsThroughItsCallback) {
   EXPECT_EQ(hook->width, 12);
   EXPECT_EQ(hook->ascent, 12);
   EXPECT_EQ(hook->descent, 0);
-  DrawCheckFrame(nullptr, ShortRect{0, 0, 10, 10}, kCheckChecked, kFrameCheckBox);  // no context
+  DrawCheckFrame(nullptr, ShortRect{0, 0, 10, 10}, kCheckChecked,
+                 CheckFrame::CheckBox);  // no context
   LayoutText(&state, hook);
   DrawText(hook, &state, nullptr);
   ASSERT_EQ(Calls().size(), 1u);

@@ -515,7 +515,7 @@ TEST_F(TextEditorTest, PasteRules) {
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(Text(), u"<T'ab'>");
   e.Callbacks().pasteHook = [](TextEditor&, const TextNode* tree) {
-    return tree->type != kTextSymbol;
+    return tree->type != TextNodeKind::Symbol;
   };
   EXPECT_EQ(e.PasteTemplateText("<!B0>", true), 0) << "the hook refuses";
   EXPECT_EQ(beeps, 2);

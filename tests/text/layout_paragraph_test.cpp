@@ -139,8 +139,8 @@ TEST_F(ParagraphLayoutTest, FittingAWrappedParagraphReportsTheShift) {
       {1, true, 40, 0},  // unwrapped: the line's own width counts
   };
   for (const Case& c : cases) {
-    Tree p(CreateTextNode(kTextParagraph, nullptr, 0));
-    TextNode* box = CreateTextNode(kTextCustom, p.get(), 0);
+    Tree p(CreateTextNode(TextNodeKind::Paragraph, nullptr, 0));
+    TextNode* box = CreateTextNode(TextNodeKind::Custom, p.get(), 0);
     SetCustomFixedSize(box, 30, 120, 5);
     SetParagraphAlignment(p.get(), c.alignment);
     TextNode* node = p.get();
@@ -167,7 +167,7 @@ TEST_F(ParagraphLayoutTest, ACutAcrossLinesJoinsThemAndHandsTheLinesOut) {
   Tree cut(removed);
   EXPECT_EQ(Lines(root), u"abf-ghi|");
   EXPECT_EQ(caret, 2);
-  ASSERT_EQ(cut->type, kTextParagraph);
+  ASSERT_EQ(cut->type, TextNodeKind::Paragraph);
   EXPECT_EQ(Write(cut.get()), u"<VL<T'c'><T'de'>>");
 
   Tree plain = Parse(u"<VC<T'abc'><T'def'><T'ghi'>>");

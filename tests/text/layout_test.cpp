@@ -330,8 +330,8 @@ TEST_F(TextLayoutTest, BarStrokesGrowWithTheContent) {
     int32_t stroke;
   } cases[] = {{119, 1}, {120, 2}, {10, 1}};
   for (const Case& c : cases) {
-    Tree bars(CreateTextNode(kTextBars, nullptr, 0));
-    TextNode* content = CreateTextNode(kTextCustom, bars.get(), 0);
+    Tree bars(CreateTextNode(TextNodeKind::Bars, nullptr, 0));
+    TextNode* content = CreateTextNode(TextNodeKind::Custom, bars.get(), 0);
     SetCustomFixedSize(content, c.height - 5, 30, 5);
     LayoutText(&state, bars.get());
     EXPECT_EQ(static_cast<TextBracketNode*>(bars.get())->stroke, c.stroke) << c.height;
@@ -369,8 +369,8 @@ TEST_F(TextLayoutTest, BracketsUseTheFontGlyphsOrStretchedOnes) {
 }
 
 TEST_F(TextLayoutTest, RadicalGeometry) {
-  Tree radical(CreateTextNode(kTextRadical, nullptr, 0));
-  TextNode* content = CreateTextNode(kTextCustom, radical.get(), 0);
+  Tree radical(CreateTextNode(TextNodeKind::Radical, nullptr, 0));
+  TextNode* content = CreateTextNode(TextNodeKind::Custom, radical.get(), 0);
   SetCustomFixedSize(content, 100, 40, 20);  // a + d = 120: stroke 2
   LayoutText(&state, radical.get());
   const auto* r = static_cast<const TextBracketNode*>(radical.get());

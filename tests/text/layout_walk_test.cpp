@@ -21,7 +21,7 @@ TEST_F(TextWalkTest, FindCaretNodeTakesTheLaterNodeAtABoundary) {
   int32_t offset = -1;
   bool atStart = false;
   TextNode* n = FindCaretNode(row.get(), 2, &offset, &atStart);
-  EXPECT_EQ(n->type, kTextSymbol);
+  EXPECT_EQ(n->type, TextNodeKind::Symbol);
   EXPECT_TRUE(atStart);
   n = FindCaretNode(row.get(), 4, &offset, &atStart);
   EXPECT_EQ(Write(n), u"<T'cd'>");

@@ -79,7 +79,7 @@ TEST(ParagraphModelTest, SettingTheWrapMakesAndFreesTheBreakList) {
   TextNode* text = holder.release();
   ASSERT_EQ(SetParagraphWrap(&text, 1, 200), 1);
   Tree p(text);
-  ASSERT_EQ(p->type, kTextParagraph) << "a text without a paragraph gets one";
+  ASSERT_EQ(p->type, TextNodeKind::Paragraph) << "a text without a paragraph gets one";
   EXPECT_EQ(Write(p.get()), u"<VL<T'abc'>>");
   const TextParagraphNode* node = AsParagraph(p.get());
   EXPECT_EQ(node->wrapWidth, 200);
@@ -146,7 +146,7 @@ TEST(ParagraphModelTest, NormalisingParagraphs) {
   // With a wrap width one line stays a paragraph.
   Tree wrapped = Wrapped(u"<VL<T'a'>>", 80, u"");
   Tree kept(NormalizeText(wrapped.release(), nullptr));
-  EXPECT_EQ(kept->type, kTextParagraph);
+  EXPECT_EQ(kept->type, TextNodeKind::Paragraph);
 }
 
 TEST(ParagraphModelTest, FlatteningAWrappedParagraphCarriesTheEntries) {
@@ -159,7 +159,7 @@ TEST(ParagraphModelTest, FlatteningAWrappedParagraphCarriesTheEntries) {
   SetParagraphBreakEntry(inner, 0, u' ');
   inner->changed = 1;
   Tree root(NormalizeText(outer.release(), nullptr));
-  ASSERT_EQ(root->type, kTextParagraph);
+  ASSERT_EQ(root->type, TextNodeKind::Paragraph);
   EXPECT_EQ(Write(root.get(), kWriteFlattenParagraphs),
             u"<H<T'a'><T1x ><T'b'><T1x ><T'c'><T1x ><T'd'>>");
   EXPECT_EQ(Breaks(root.get(), 4), u"- 00");
@@ -173,33 +173,34 @@ TEST(ParagraphModelTest, ScriptsAndFractionsKeepTheirPartsWhenAStyleIsHoisted) {
 }
 
 TEST(StructureTest, NewStructuresHoldPlaceholders) {
-  for (int32_t type : {kTextParens, kTextSquareBrackets, kTextBraces, kTextBars, kTextRadical}) {
+  for (TextNodeKind type : {TextNodeKind::Parens, TextNodeKind::SquareBrackets,
+                            TextNodeKind::Braces, TextNodeKind::Bars, TextNodeKind::Radical}) {
     StructurePlaceholders p;
     Tree node(NewTextStructure(type, &p));
-    ASSERT_TRUE(node) << type;
+    ASSERT_TRUE(node) << ToIndex(type);
     EXPECT_EQ(node->type, type);
     EXPECT_EQ(p.atCaret, node->firstChild);
     EXPECT_EQ(p.afterWrap, node->firstChild);
     EXPECT_EQ(p.receiver, node->firstChild);
   }
   StructurePlaceholders f;
-  Tree fraction(NewTextStructure(kTextFraction, &f));
+  Tree fraction(NewTextStructure(TextNodeKind::Fraction, &f));
   EXPECT_EQ(Write(fraction.get()), u"</<T'?'><T'?'>>");
   EXPECT_EQ(f.atCaret, fraction->firstChild);
   EXPECT_EQ(f.receiver, fraction->firstChild) << "a selection becomes the numerator";
   EXPECT_EQ(f.afterWrap, fraction->firstChild->next);
   StructurePlaceholders s;
-  Tree script(NewTextStructure(kTextSubscript, &s));
+  Tree script(NewTextStructure(TextNodeKind::Subscript, &s));
   EXPECT_EQ(Write(script.get()), u"<-<T'?'><T'?'>>");
   EXPECT_EQ(s.receiver, script->firstChild) << "a selection becomes the base";
   EXPECT_EQ(s.afterWrap, script->firstChild->next);
 
   StructurePlaceholders none;
-  EXPECT_EQ(NewTextStructure(kTextRun, &none), nullptr);
+  EXPECT_EQ(NewTextStructure(TextNodeKind::Run, &none), nullptr);
   EXPECT_EQ(none.atCaret, nullptr);
   {
     fakes::FailingAllocator fail(2);
-    EXPECT_EQ(NewTextStructure(kTextFraction, &none), nullptr);
+    EXPECT_EQ(NewTextStructure(TextNodeKind::Fraction, &none), nullptr);
   }
 }
 

@@ -67,7 +67,7 @@ class CaptionTest : public testing::ValueFixture {
   }
 
   static TextNode* Row(const std::u16string& text) {
-    TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+    TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
     if (!text.empty()) NewTextRun(row, text.data(), static_cast<int32_t>(text.size()));
     return row;
   }
@@ -514,7 +514,7 @@ TEST_F(CaptionTest, AMultiLineCaptionIsHitOnlyOnItsLinesUntilSelected) {
   AsCaption(text)->text.root = root;
   TextNode* paragraph = FindParagraph(root);
   NewTextRun(paragraph->firstChild, u"i", 1);
-  TextNode* second = CreateTextNode(kTextRow, paragraph, 0);
+  TextNode* second = CreateTextNode(TextNodeKind::Row, paragraph, 0);
   NewTextRun(second, u"a much longer second line", 25);
   caption::ResetLayout(*sketch, text);
   const ShortRect box = text->screenRect;

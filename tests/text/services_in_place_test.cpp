@@ -74,7 +74,7 @@ class InPlaceTest : public testing::ValueFixture {
   }
 
   GObj* Caption(const std::u16string& text) {
-    TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+    TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
     if (!text.empty()) NewTextRun(row, text.data(), static_cast<int32_t>(text.size()));
     GObj* obj = CreateCaptionWithText(*sketch, 50, 60, row, false);
     EXPECT_NE(obj, nullptr);
@@ -146,7 +146,8 @@ TEST_F(InPlaceTest, TheEditKeepsToItsSketchWhileAnotherIsOpen) {
 TEST_F(InPlaceTest, ANewEditRepaintsOnlyItsOwnSketch) {
   Sketch* before = CreateSketch(nullptr);
   ASSERT_NE(before, nullptr);
-  GObj* there = CreateCaptionWithText(*before, 50, 60, CreateTextNode(kTextRow, nullptr, 0), false);
+  GObj* there =
+      CreateCaptionWithText(*before, 50, 60, CreateTextNode(TextNodeKind::Row, nullptr, 0), false);
   ASSERT_NE(there, nullptr);
   ASSERT_EQ(BeginInPlaceTextEdit(*before, there, false, kEditCaption, 0), 0);
   EndInPlaceTextEdit(false);
@@ -212,7 +213,7 @@ TEST_F(InPlaceTest, AValueBeingTypedMarksItsBoxAndWidensIt) {
   Eval(parameter);
   TextNode* node = ValueObject::LabelPart(parameter, kLabelPartEditable);
   ASSERT_NE(node, nullptr);
-  ASSERT_EQ(node->type, kTextCustom);
+  ASSERT_EQ(node->type, TextNodeKind::Custom);
   const int32_t width = parameter->screenRect.right - parameter->screenRect.left;
   ASSERT_GT(width, 0);
   ASSERT_EQ(BeginInPlaceTextEdit(*sketch, parameter, false, kEditParameterValue, 0), 0);
@@ -364,7 +365,7 @@ TEST_F(InPlaceTest, EditingACaptionMarksTheOtherTextsForTheUpdatePass) {
   // A caption showing the edited one's text descends from it.
   GObj* showing = Caption(u"");
   HeapHandle parents = 0;
-  TextNode* text = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* text = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   AppendTextNode(NewReferenceNode(*sketch, &parents, edited, kReferenceText), text);
   ASSERT_TRUE(RecordCaptionEdit(*sketch, showing, text, parents, 0));
   GObj* after = Caption(u"after");

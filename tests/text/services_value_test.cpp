@@ -67,7 +67,7 @@ TEST_F(TextServicesTest, AMeasurementIsCreatedWithItsLabelTree) {
   // now: the value group, a shown choice, holds the number and the unit.
   ValueObject::SetDisplayMode(*sketch, distance, kDisplayValueOnly);
   ASSERT_NE(ValueObject::LabelPart(distance, kLabelPartValueGroup), nullptr);
-  EXPECT_EQ(ValueObject::LabelPart(distance, kLabelPartValueGroup)->type, kTextChoice);
+  EXPECT_EQ(ValueObject::LabelPart(distance, kLabelPartValueGroup)->type, TextNodeKind::Choice);
   const std::u16string plain = Plain(v->labelNode);
   EXPECT_NE(plain.find(u"50.00"), std::u16string::npos) << std::string(plain.begin(), plain.end());
   int32_t width = 0;
@@ -106,13 +106,13 @@ TEST_F(TextServicesTest, ACalculationIsCreated) {
 
 TEST_F(TextServicesTest, NumberChoiceTemplateBuildsItsParts) {
   LabelParts parts(16, nullptr);
-  Tree holder(vel::CreateTextNode(kTextRow, nullptr, 0));
+  Tree holder(vel::CreateTextNode(TextNodeKind::Row, nullptr, 0));
   TextNode* run = nullptr;
   ASSERT_TRUE(NewNumberRunInSlot(holder.get(), &run, &parts, 0));
   SetNumberText(1.5e9, 0, &parts, 2, kNumberAlone);
   TextNode* choice = parts[kNumberChoiceSlot];
   ASSERT_NE(choice, nullptr);
-  EXPECT_EQ(choice->type, kTextChoice);
+  EXPECT_EQ(choice->type, TextNodeKind::Choice);
   EXPECT_EQ(ChoiceCount(choice), 4);
   EXPECT_EQ(TextNodeSvc().ChoiceAlternative(choice), 1);
   EXPECT_EQ(WritePlainTextUtf8(holder.get()), "1.50(*10^9)");
@@ -186,9 +186,9 @@ TEST_F(TextServicesTest, NormalizeKeepsTheRootAndTheChoiceParts) {
 }
 
 TEST_F(TextServicesTest, FramedBoxForEditableValues) {
-  TextNode* box = TextNodeSvc().CreateTextNode(kTextCustom, nullptr, 0);
+  TextNode* box = TextNodeSvc().CreateTextNode(TextNodeKind::Custom, nullptr, 0);
   Tree owned(box);
-  TextNode* run = TextNodeSvc().CreateTextNode(kTextRun, box, 0);
+  TextNode* run = TextNodeSvc().CreateTextNode(TextNodeKind::Run, box, 0);
   TextNodeSvc().SetRunText(run, u"2.00", 4);
   EXPECT_EQ(Plain(box), u"2.00");
   int32_t width = 0;

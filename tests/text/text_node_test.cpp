@@ -24,7 +24,7 @@ using testing_text::Tree;
 using testing_text::Write;
 
 TEST(TextNodeTest, CreateAppendsAndMarksForMeasuring) {
-  Tree row(CreateTextNode(kTextRow, nullptr, 0));
+  Tree row(CreateTextNode(TextNodeKind::Row, nullptr, 0));
   row->layoutState = kLayoutMeasured;
   TextNode* run = NewTextRun(row.get(), u"ab", 2);
   ASSERT_NE(run, nullptr);
@@ -33,16 +33,52 @@ TEST(TextNodeTest, CreateAppendsAndMarksForMeasuring) {
   EXPECT_EQ(run->layoutState, kLayoutDirty);
   EXPECT_NE(row->layoutState, kLayoutMeasured);
   EXPECT_EQ(run->changed, 1);
-  EXPECT_EQ(CreateTextNode(kTextKey, row.get(), 0), nullptr) << "keys exist only in templates";
-  EXPECT_EQ(CreateTextNode(99, row.get(), 0), nullptr);
+  EXPECT_EQ(CreateTextNode(TextNodeKind::Key, row.get(), 0), nullptr)
+      << "keys exist only in templates";
+  EXPECT_EQ(CreateTextNode(static_cast<TextNodeKind>(99), row.get(), 0), nullptr);
+}
+
+// Templates name node kinds by letter; the kinds keep the numbers the type
+// table is indexed by. The run letter comes before the two kinds that share
+// "0" (empty run and custom box), so "0" reads as an empty run.
+TEST(TextNodeTest, TemplateLettersNameTheirKinds) {
+  const struct {
+    char16_t letter;
+    TextNodeKind kind;
+    int32_t number;
+  } cases[] = {
+      {u'H', TextNodeKind::Row, 0},          {u'V', TextNodeKind::Paragraph, 1},
+      {u'(', TextNodeKind::Parens, 2},       {u'[', TextNodeKind::SquareBrackets, 3},
+      {u'{', TextNodeKind::Braces, 4},       {u'|', TextNodeKind::Bars, 5},
+      {u'R', TextNodeKind::Radical, 6},      {u'T', TextNodeKind::Run, 7},
+      {u'/', TextNodeKind::Fraction, 8},     {u'S', TextNodeKind::Style, 9},
+      {u'+', TextNodeKind::Superscript, 10}, {u'!', TextNodeKind::Symbol, 11},
+      {u'-', TextNodeKind::Subscript, 12},   {u'0', TextNodeKind::Empty, 13},
+      {u'%', TextNodeKind::Key, 14},         {u'?', TextNodeKind::Choice, 15},
+      {u'F', TextNodeKind::Extension, 16},
+  };
+  for (const auto& c : cases) {
+    TextNodeKind kind = TextNodeKind::Custom;
+    ASSERT_TRUE(TextNodeKindForLetter(c.letter, &kind)) << static_cast<int>(c.letter);
+    EXPECT_EQ(kind, c.kind) << static_cast<int>(c.letter);
+    EXPECT_EQ(ToIndex(kind), c.number);
+    EXPECT_EQ(TextNodeTypeOf(kind).letter, c.letter);
+  }
+  TextNodeKind untouched = TextNodeKind::Run;
+  EXPECT_FALSE(TextNodeKindForLetter(u'Z', &untouched));
+  EXPECT_EQ(untouched, TextNodeKind::Run) << "an unknown letter leaves the kind alone";
+  EXPECT_EQ(ToIndex(TextNodeKind::Custom) + 1, kTextNodeKindCount);
+  EXPECT_EQ(TextNodeTypeOf(static_cast<TextNodeKind>(kTextNodeKindCount)).letter,
+            TextNodeTypeOf(TextNodeKind::Empty).letter)
+      << "a kind past the table reads as an empty node";
 }
 
 TEST(TextNodeTest, CreateThatRunsOutOfMemoryLinksNothing) {
-  Tree row(CreateTextNode(kTextRow, nullptr, 0));
+  Tree row(CreateTextNode(TextNodeKind::Row, nullptr, 0));
   {
     // The choice's Init needs a second allocation for its alternatives.
     fakes::FailingAllocator fail(1);
-    EXPECT_EQ(CreateTextNode(kTextChoice, row.get(), 0), nullptr);
+    EXPECT_EQ(CreateTextNode(TextNodeKind::Choice, row.get(), 0), nullptr);
   }
   EXPECT_EQ(row->firstChild, nullptr);
 }
@@ -66,7 +102,7 @@ TEST(TextNodeTest, FreeingAMiddleChildMendsTheChainAndMarks) {
 TEST(TextNodeTest, WrapUnwrapAndReplace) {
   Tree row = Parse(u"<H<T'a'><T'b'>>");
   TextNode* a = row->firstChild;
-  TextNode* s = CreateTextNode(kTextStyleNode, nullptr, 0);
+  TextNode* s = CreateTextNode(TextNodeKind::Style, nullptr, 0);
   WrapTextNode(a, s);
   EXPECT_EQ(Write(row.get()), u"<H<S<T'a'>><T'b'>>");
   UnwrapTextNode(s);
@@ -174,13 +210,13 @@ TEST(TextNodeTest, NormalizeMergesNestedStyleWrappers) {
   Tree root = Parse(u"<SP2#10+1<SW2#C+2<T'a'>>>");
   TextNode* n = NormalizeText(root.release(), nullptr);
   Tree result(n);
-  ASSERT_EQ(n->type, kTextStyleNode);
+  ASSERT_EQ(n->type, TextNodeKind::Style);
   const TextStyle& s = AsStyleNode(n)->style;
   EXPECT_EQ(s.font, 2);
   EXPECT_EQ(s.size, 12) << "the inner attribute wins";
   EXPECT_EQ(s.weight, 2);
   EXPECT_EQ(s.sizeSteps, 3) << "size steps add";
-  EXPECT_EQ(n->firstChild->type, kTextRun);
+  EXPECT_EQ(n->firstChild->type, TextNodeKind::Run);
 }
 
 TEST(TextNodeTest, NormalizeDropsWrappersThatAddNothing) {
@@ -192,9 +228,9 @@ TEST(TextNodeTest, NormalizeDropsWrappersThatAddNothing) {
   Tree same(NormalizeText(Parse(u"<SW2<T'a'>>").release(), &inherited));
   EXPECT_EQ(Write(same.get()), u"<T'a'>");
   Tree colour(NormalizeText(Parse(u"<SR1<T'a'>>").release(), &inherited));
-  EXPECT_EQ(colour->type, kTextStyleNode) << "a partly set colour stays";
+  EXPECT_EQ(colour->type, TextNodeKind::Style) << "a partly set colour stays";
   Tree empty(NormalizeText(Parse(u"<SW2<0>>").release(), nullptr));
-  EXPECT_EQ(empty->type, kTextEmpty);
+  EXPECT_EQ(empty->type, TextNodeKind::Empty);
 }
 
 TEST(TextNodeTest, NormalizeKeepsTheStyleOfSiblingsAfterAnEmptyFirstChild) {
@@ -346,7 +382,7 @@ TEST(ReferenceTest, CollectDropsLinksWhoseReferenceIsGone) {
   TextReferenceLink* lc = CreateReferenceLink(&list, &c, false, 1, 13);
   ASSERT_NE(la, nullptr);
   ASSERT_NE(lc, nullptr);
-  EXPECT_EQ(a->type, kTextChoice);
+  EXPECT_EQ(a->type, TextNodeKind::Choice);
   EXPECT_EQ(root->firstChild, a);
   TextNode* b = a->next;
   TextReferenceLink* lb = CreateReferenceLink(&list, &b, false, 1, 12);

@@ -43,7 +43,7 @@ TEST(TemplateTest, QuotedAndLengthFormRunsReadTheSame) {
   EXPECT_EQ(RunText(b.get()), u"a>");
   EXPECT_EQ(RunText(c.get()), u"a>");
   Tree empty = Parse(u"<T''>");
-  EXPECT_EQ(empty->type, kTextRun);
+  EXPECT_EQ(empty->type, TextNodeKind::Run);
   EXPECT_EQ(Write(empty.get()), u"<T''>");
   EXPECT_EQ(WriteTemplateString(empty.get()), u"<T''>");
 }
@@ -83,7 +83,7 @@ TEST(TemplateTest, StyleLettersReadInOrderWithTheFontCallback) {
 }
 
 TEST(TemplateTest, EveryStyleAttributeRoundTrips) {
-  Tree node(CreateTextNode(kTextStyleNode, nullptr, 0));
+  Tree node(CreateTextNode(TextNodeKind::Style, nullptr, 0));
   NewTextRun(node.get(), u"x", 1);
   TextStyle& s = AsStyleNode(node.get())->style;
   for (int32_t i = 0; i < kTextStyleAttributeCount; ++i) {
@@ -261,9 +261,9 @@ TEST(TemplateTest, ExtensionRecords) {
   Tree fallback = Parse(u"<FPBx<T'a'><!70>>");
   EXPECT_EQ(Write(fallback.get()), u"<!70>");
   Tree unknown = Parse(u"<FP6x<Q'a'><T'b'>>");
-  EXPECT_EQ(unknown->type, kTextEmpty) << "a node of no type keeps the first candidate";
+  EXPECT_EQ(unknown->type, TextNodeKind::Empty) << "a node of no type keeps the first candidate";
   Tree other = Parse(u"<FZ3xabc<T'thrown'>>");
-  EXPECT_EQ(other->type, kTextEmpty);
+  EXPECT_EQ(other->type, TextNodeKind::Empty);
   Tree wrapOutside = Parse(u"<H<F19xxC8x20xCx><T'a'>>");
   EXPECT_EQ(Write(wrapOutside.get()), u"<H<0><T'a'>>");
 }
@@ -400,7 +400,7 @@ TEST(TemplateTest, NodeHookWritesInPlaceOfANode) {
   TemplateWriteOptions options;
   options.flags = kWriteQuoteRuns;
   options.nodeHook = [](const TextNode* n, void* out, int32_t* count, TemplateWriteOptions*) {
-    if (n->type != kTextSymbol) return 0;
+    if (n->type != TextNodeKind::Symbol) return 0;
     if (out != nullptr) std::memcpy(out, u"<T'pi'>", 7 * sizeof(char16_t));
     *count = 7;
     return 1;

@@ -28,6 +28,7 @@
 #include "fakes/scoped_service.h"
 #include "interaction/construction_tool_state.h"
 #include "interaction/current_tool.h"
+#include "support/test_workspace.h"
 #include "tool_fixture.h"
 
 namespace vel::testing {
@@ -346,9 +347,11 @@ TEST_F(ConstructionToolsTest, AnUndoBehindTheToolsBackDropsTheConstructionAtTheN
 }
 
 TEST_F(ConstructionToolsTest, WithoutACurrentCustomToolTheCustomToolRefuses) {
-  EXPECT_NE(CheckCustomToolApplication(*sketch), 0);
+  EXPECT_NE(CheckCustomToolApplication(TestMachine(), *sketch), 0);
   Machine().Settings().tool = kToolAppliedCustom;
-  EXPECT_NE(PointerTools().For(kToolAppliedCustom).Activate(*sketch, kToolAppliedCustom), 0);
+  EXPECT_NE(
+      PointerTools().For(kToolAppliedCustom).Activate(TestMachine(), *sketch, kToolAppliedCustom),
+      0);
   EXPECT_EQ(GetToolStepObject(*sketch, 0), nullptr);
 }
 
@@ -400,9 +403,6 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   ProgramModules().Service<ToolScriptServices>().Install(nullptr);
   CustomToolScripts scripts;
   ASSERT_TRUE(ProgramModules().Service<ToolScriptServices>().Install(&scripts));
-  struct Restore {
-    ~Restore() { ResetCurrentToolForTesting(); }
-  } restore;
   const int steps = UndoSteps();
 
   static std::vector<std::pair<int32_t, bool>> told;
@@ -410,8 +410,8 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   ProgramModules().Hooks<CustomToolGivenHook>().Install(
       {[](int32_t given, bool mayConstruct) { told.emplace_back(given, mayConstruct); }});
   static const int kTool = 0;
-  SelectCustomToolMode(&kTool);
-  ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
+  SelectCustomToolMode(TestMachine(), &kTool);
+  ASSERT_EQ(CurrentTool(TestMachine()), kToolAppliedCustom);
   // The point given is placed as a new free point; the segment given is
   // matched by a click on a segment.
   Click(250, 150);
@@ -430,7 +430,7 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   // One history step, named after the tool; the tool starts over.
   EXPECT_EQ(UndoSteps(), steps + 1);
   EXPECT_EQ(ToolState().pointsPlaced, 0);
-  EXPECT_EQ(CurrentTool(), kToolAppliedCustom);
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolAppliedCustom);
   StopTool();
   // The script view heard which given was wanted: the point (which a
   // click may make), the segment (which clicked points may build), the

@@ -18,6 +18,7 @@
 #include "engine/sketch/selection.h"
 #include "interaction/current_tool.h"
 #include "placed_point.h"
+#include "support/test_workspace.h"
 #include "tool_fixture.h"
 
 namespace vel::testing {
@@ -26,7 +27,6 @@ namespace {
 class CustomToolApplicationTest : public ToolFixture {
  protected:
   void TearDown() override {
-    ResetCurrentToolForTesting();
     ReleaseCurrentCustomTool();
     ToolList::Free(list);
     list = nullptr;
@@ -77,8 +77,8 @@ TEST_F(CustomToolApplicationTest, TwoClicksBuildTheToolsStepsAsOneHistoryStep) {
   ASSERT_NO_FATAL_FAILURE(MakeMidpointTool());
   Sketch* tool = list->ToolAt(0);
   const int steps = UndoSteps();
-  SelectCustomToolMode(tool);
-  ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
+  SelectCustomToolMode(TestMachine(), tool);
+  ASSERT_EQ(CurrentTool(TestMachine()), kToolAppliedCustom);
 
   // Two new free points: after the first nothing is built yet.
   Click(100, 300);

@@ -20,6 +20,7 @@
 #include "interaction/hit_testing.h"
 #include "interaction/pointer_state.h"
 #include "interaction/pointer_tools.h"
+#include "support/test_workspace.h"
 
 namespace vel::testing {
 
@@ -31,7 +32,7 @@ class ToolFixture : public DocumentFixture {
     DocumentFixture::SetUp();
     AllocateReserves();
     fakes::ReplaceService<PointerServices>(nullptr);  // the real machine instead of the fake
-    InstallPointerStateMachine(ProgramModules());
+    InstallPointerStateMachine(ProgramModules(), TestWorkspace());
     Machine().Reset(sketch);
     Machine().Settings() = PointerSettings{};
     InstallToolScripts(ProgramModules());
@@ -43,7 +44,7 @@ class ToolFixture : public DocumentFixture {
     DocumentFixture::TearDown();
   }
 
-  static PointerStateMachine& Machine() { return ThePointerMachine(); }
+  static PointerStateMachine& Machine() { return TestMachine(); }
   static ScreenPoint P(int x, int y) {
     return ScreenPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)};
   }
@@ -51,14 +52,14 @@ class ToolFixture : public DocumentFixture {
   // Makes the tool current as the toolbox does.
   void UseTool(int32_t tool) {
     const int32_t previous = Machine().Settings().tool;
-    if (previous != tool) PointerTools().For(previous).Deactivate(previous);
+    if (previous != tool) PointerTools().For(previous).Deactivate(TestMachine(), previous);
     Machine().Settings().tool = tool;
-    ASSERT_EQ(PointerTools().For(tool).Activate(*sketch, tool), 0);
+    ASSERT_EQ(PointerTools().For(tool).Activate(TestMachine(), *sketch, tool), 0);
   }
   // Stops what the current tool has in progress (Escape, a command).
   void StopTool() {
     const int32_t tool = Machine().Settings().tool;
-    PointerTools().For(tool).Deactivate(tool);
+    PointerTools().For(tool).Deactivate(TestMachine(), tool);
   }
 
   void Move(int x, int y, int32_t flags = 0) { Machine().OnPointerMove(sketch, flags, P(x, y)); }

@@ -39,8 +39,8 @@ constexpr char16_t kDash = u'\u2013';
 // whose choice node holds the five alternatives, reporting every node.
 class TreeText : public TextNodeServices {
  public:
-  TextNode* CreateTextNode(int32_t type, TextNode* parent, int32_t) override {
-    return TextOf(Make(type, N(parent)));
+  TextNode* CreateTextNode(TextNodeKind type, TextNode* parent, int32_t) override {
+    return TextOf(Make(ToIndex(type), N(parent)));
   }
   void FreeTextNode(TextNode* node) override { Free(N(node)); }
   TextNode* ParentTextNode(TextNode* node) override { return TextOf(N(node)->parent); }
@@ -72,7 +72,7 @@ class TreeText : public TextNodeServices {
     parsedTemplate = text;
     if (failParse) return 3;
     auto made = [&](FakeNode* node) {
-      context.nodeCreated(context.data, TextOf(node), node->type);
+      context.nodeCreated(context.data, TextOf(node), static_cast<TextNodeKind>(node->type));
       return node;
     };
     auto run = [&](FakeNode* parent, const char16_t* t) {

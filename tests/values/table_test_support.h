@@ -60,7 +60,7 @@ class CellTexts : public TextNodeServices {
   }
   int doubleFrees = 0;
 
-  TextNode* CreateTextNode(int32_t, TextNode* parent, int32_t) override {
+  TextNode* CreateTextNode(TextNodeKind, TextNode* parent, int32_t) override {
     TextNode* node = Make(u"");
     if (parent != nullptr) C(parent)->children.push_back(C(node));
     return node;

@@ -74,9 +74,9 @@ class LabelText : public TextNodeServices, public TemplateFieldServices, public 
   }
   static std::u16string Text(TextNode* node) { return Text(N(node)); }
 
-  TextNode* CreateTextNode(int32_t type, TextNode* parent, int32_t) override {
+  TextNode* CreateTextNode(TextNodeKind type, TextNode* parent, int32_t) override {
     if (failCreate) return nullptr;
-    return T(Make(type, N(parent)));
+    return T(Make(ToIndex(type), N(parent)));
   }
   void FreeTextNode(TextNode* node) override {
     if (node == nullptr) return;
@@ -315,7 +315,8 @@ class LabelText : public TextNodeServices, public TemplateFieldServices, public 
         if (code >= 2) return code;
         if (node == nullptr) node = T(Make(0, nullptr));
         Append(parent, N(node));
-        if (context.nodeCreated) context.nodeCreated(context.data, node, N(node)->type);
+        if (context.nodeCreated)
+          context.nodeCreated(context.data, node, static_cast<TextNodeKind>(N(node)->type));
       } else if (rest->substr(0, 2) == u"T'") {
         const size_t end = rest->find(u"'>");
         Run(parent, std::u16string(rest->substr(2, end - 2)));

@@ -22,6 +22,7 @@
 #include "engine/sketch/undo_apply.h"
 #include "engine/strings/messages.h"
 #include "interaction/drag_motion.h"
+#include "support/test_workspace.h"
 #include "view/timer_pump.h"
 #include "view_scene.h"
 
@@ -48,9 +49,9 @@ class PointerFixture : public ViewScene {
     ViewScene::SetUp();
     SetClockSourceForTesting(1, 1000, &FakeNow);  // one tick per millisecond
     AllocateReserves();                           // as at start-up: memory is not low
-    InstallPointerStateMachine(ProgramModules());
-    ThePointerMachine().Reset(sketch);
-    ThePointerMachine().Settings() = PointerSettings{};
+    InstallPointerStateMachine(ProgramModules(), TestWorkspace());
+    TestMachine().Reset(sketch);
+    TestMachine().Settings() = PointerSettings{};
     ProgramModules().Service<ShellServices>().Install(&shell);
     BuildTriangle();
     OpenView();
@@ -59,7 +60,7 @@ class PointerFixture : public ViewScene {
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
   }
   void TearDown() override {
-    ThePointerMachine().Reset(sketch);
+    TestMachine().Reset(sketch);
     EndDragMotion();
     ProgramModules().Service<ShellServices>().Install(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);
@@ -99,7 +100,7 @@ class PointerFixture : public ViewScene {
     return out;
   }
   static PointD At(const GObj* obj) { return PointD{AsPoint(obj)->x, AsPoint(obj)->y}; }
-  PointerStateId State() { return ThePointerMachine().State(); }
+  PointerStateId State() { return TestMachine().State(); }
 
   RecordingShell shell;
 };
@@ -136,7 +137,7 @@ TEST_F(PointerStateSelect, ClicksSelectExtendDeselectAndClear) {
     for (char name : c.expected) expected.insert(name == 'a' ? a : name == 'b' ? b : this->c);
     EXPECT_EQ(Selection(), expected) << c.name;
     EXPECT_EQ(State(), PointerStateId::Idle) << c.name;
-    EXPECT_FALSE(ThePointerMachine().ButtonDown()) << c.name;
+    EXPECT_FALSE(TestMachine().ButtonDown()) << c.name;
   }
   // No click moved anything.
   EXPECT_EQ(At(a).x, 60.0);
@@ -164,9 +165,9 @@ TEST_F(PointerStateSelect, AClickedSelectedPointStaysSelectedShiftTogglesEmptySp
 
 TEST_F(PointerStateSelect, HoverOverAnObjectShowsTheObjectCursor) {
   MoveTo(QPoint(60, 60));
-  EXPECT_EQ(ThePointerMachine().CursorKind(), kCursorOverObject);
+  EXPECT_EQ(TestMachine().CursorKind(), kCursorOverObject);
   MoveTo(QPoint(350, 30));
-  EXPECT_EQ(ThePointerMachine().CursorKind(), kCursorArrow);
+  EXPECT_EQ(TestMachine().CursorKind(), kCursorArrow);
 }
 
 // --- the drag threshold and the hold ---
@@ -249,7 +250,7 @@ TEST_F(PointerStateMarquee, ARubberBandSelectsWhatItTouchesAndNothingSmall) {
   // A band under 8 × 8 selects nothing new; with Shift the old selection stays.
   Press(QPoint(330, 240), true);
   MoveTo(QPoint(337, 247));
-  EXPECT_TRUE(ThePointerMachine().Marquee().IsEmpty());
+  EXPECT_TRUE(TestMachine().Marquee().IsEmpty());
   Release(QPoint(337, 247), true);
   EXPECT_EQ(Selection(), (std::set<GObj*>{p, q}));
 
@@ -336,6 +337,23 @@ TEST_F(ViewScenario, APressOnAnUnselectedPointDragsItAloneAndSelectsOnlyIt) {
   EXPECT_EQ(At(a).y, 60.0);
   EXPECT_EQ(At(c).y, 200.0);
   EXPECT_EQ(Selection(), (std::set<GObj*>{c}));
+}
+
+// A view works for the workspace it was handed: its presses reach that
+// workspace's machine, not the machine of the workspace in force.
+TEST_F(PointerFixture, AViewsPressesReachItsOwnWorkspacesMachine) {
+  Workspace other;
+  SketchView otherView(ViewPorts(ProgramModules()), other, sketch);
+  otherView.resize(kViewWidth + 40, kViewHeight + 40);
+  otherView.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&otherView));
+  otherView.InitialUpdate();
+  QTest::mousePress(otherView.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_TRUE(PointerMachineOf(other).ButtonDown());
+  EXPECT_FALSE(TestMachine().ButtonDown());
+  QTest::mouseRelease(otherView.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_FALSE(PointerMachineOf(other).ButtonDown());
+  PointerMachineOf(other).Reset(sketch);
 }
 
 }  // namespace

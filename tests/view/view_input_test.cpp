@@ -67,7 +67,7 @@ class ViewInput : public ViewScene {
  protected:
   void SetUp() override {
     ViewScene::SetUp();
-    ProgramModules().Service<PointerInput>().Install(&input);
+    viewPointer = &input;
     ProgramModules().Service<SketchKeyInput>().Install(&input);
     ProgramModules().Service<ViewHost>().Install(&host);
     BuildTriangle();

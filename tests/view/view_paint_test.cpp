@@ -6,6 +6,7 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch/dirty_rect.h"
 #include "render/output_state.h"
+#include "support/test_workspace.h"
 #include "view/view_updates.h"
 #include "view_scene.h"
 
@@ -37,7 +38,7 @@ TEST_F(ViewPaint, FirstPaintShowsTheObjects) {
 // of it there; one never shown makes it when asked for a picture.
 TEST_F(ViewPaint, AViewSetUpHiddenMakesItsBufferWhenFirstRepainted) {
   BuildTriangle();
-  view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
+  view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), TestWorkspace(), sketch);
   view->resize(kViewWidth + 40, kViewHeight + 40);
   view->InitialUpdate();
   EXPECT_FALSE(view->HasOffscreenBuffer());
@@ -51,7 +52,7 @@ TEST_F(ViewPaint, AViewSetUpHiddenMakesItsBufferWhenFirstRepainted) {
   EXPECT_TRUE(InkNear(screen, 150, 220, paper));  // vertex C
   EXPECT_FALSE(InkNear(screen, 150, 120, paper, 10));
 
-  SketchView hidden(ViewPorts(ProgramModules()), sketch);
+  SketchView hidden(ViewPorts(ProgramModules()), TestWorkspace(), sketch);
   hidden.resize(kViewWidth, kViewHeight);
   hidden.InitialUpdate();
   EXPECT_FALSE(hidden.HasOffscreenBuffer());
@@ -59,6 +60,31 @@ TEST_F(ViewPaint, AViewSetUpHiddenMakesItsBufferWhenFirstRepainted) {
   hidden.FlushRedraw(true);
   ASSERT_TRUE(hidden.HasOffscreenBuffer());
   EXPECT_TRUE(InkNear(hidden.OffscreenBuffer(), 60, 60, paper));
+}
+
+// A view set up as it is shown (a document opened at start-up) waits for
+// its first repaint too: the window's layout resizes it before that, and a
+// buffer made at set-up would be thrown away unseen.
+TEST_F(ViewPaint, AViewSetUpAsItIsShownMakesItsBufferAtItsFirstRepaint) {
+  BuildTriangle();
+  view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), TestWorkspace(), sketch);
+  view->resize(kViewWidth - 100, kViewHeight - 100);
+  view->show();
+  view->InitialUpdate();
+  EXPECT_FALSE(view->HasOffscreenBuffer());
+  // The repaint that idle time asks for before the window's first paint.
+  sketch->dirty = view->VisibleSketchRect();
+  view->FlushRedraw(true);
+  EXPECT_FALSE(view->HasOffscreenBuffer());
+  view->resize(kViewWidth + 40, kViewHeight + 40);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  const QImage screen = Screen();
+  const QColor paper = Background();
+  ASSERT_TRUE(view->HasOffscreenBuffer());
+  EXPECT_EQ(view->OffscreenBuffer().size(), view->viewport()->size());
+  EXPECT_TRUE(InkNear(screen, 60, 60, paper));    // vertex A
+  EXPECT_TRUE(InkNear(screen, 150, 220, paper));  // vertex C
+  EXPECT_FALSE(InkNear(screen, 150, 120, paper, 10));
 }
 
 TEST_F(ViewUpdate, MovingAFreePointRepaintsOnlyTheDirtyArea) {

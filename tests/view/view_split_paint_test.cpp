@@ -15,6 +15,7 @@
 #include "engine/sketch/selection.h"
 #include "interaction/drag_motion.h"
 #include "render/draw_rules.h"
+#include "support/test_workspace.h"
 #include "view/view_updates.h"
 #include "view_scene.h"
 
@@ -73,7 +74,7 @@ class SplitPaint : public ViewScene {
   void Open() {
     OpenView();
     view->SetSplitPaintThreshold(0);
-    twin = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
+    twin = std::make_unique<SketchView>(ViewPorts(ProgramModules()), TestWorkspace(), sketch);
     twin->SetSplitPaintThreshold(-1);
     twin->resize(view->size());
     twin->show();
@@ -315,7 +316,7 @@ TEST_F(SplitPaint, AFirstPaintOfALargeSketchComesInPiecesAndEndsWhole) {
     Colour(Make(ConstraintRow::Segment, {p, q}), k % 2 ? kRed : kBlue)->lineWidth = k % 4;
   }
   RecomputeAll(*sketch);
-  view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
+  view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), TestWorkspace(), sketch);
   view->SetPiecewiseThreshold(100);
   view->resize(kViewWidth + 40, kViewHeight + 40);
   view->show();
@@ -332,7 +333,7 @@ TEST_F(SplitPaint, AFirstPaintOfALargeSketchComesInPiecesAndEndsWhole) {
   view->FinishPaintNow();
   EXPECT_FALSE(view->PaintInProgress());
   // The twin paints the client area in one go.
-  twin = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
+  twin = std::make_unique<SketchView>(ViewPorts(ProgramModules()), TestWorkspace(), sketch);
   twin->SetSplitPaintThreshold(-1);
   twin->resize(view->size());
   twin->show();
@@ -400,7 +401,7 @@ TEST_F(SplitPaint, PiecesOfAFirstPaintArePlayedInBandsAsAWholeRepaintIs) {
   }
   RecomputeAll(*sketch);
   const auto open = [this](std::unique_ptr<SketchView>* v) {
-    *v = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
+    *v = std::make_unique<SketchView>(ViewPorts(ProgramModules()), TestWorkspace(), sketch);
     (*v)->SetSplitPaintThreshold(-1);
     (*v)->resize(kViewWidth + 40, kViewHeight + 40);
     (*v)->show();

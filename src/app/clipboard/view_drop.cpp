@@ -11,6 +11,7 @@
 #include "engine/base/genus.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/drop_tracking.h"
+#include "interaction/pointer_state.h"
 #include "view/sketch_view.h"
 
 namespace vel {
@@ -43,7 +44,8 @@ bool ViewDropTarget::eventFilter(QObject* /*watched*/, QEvent* event) {
       auto* enter = static_cast<QDragEnterEvent*>(event);
       items_ = CountDroppableItems(enter->mimeData());
       // No drop while another pointer interaction runs.
-      tracking_ = items_ > 0 && BeginDropTracking(view_->ViewSketch());
+      tracking_ = items_ > 0 &&
+                  BeginDropTracking(PointerMachineOf(view_->ViewWorkspace()), view_->ViewSketch());
       if (!tracking_) return false;  // the frame may still take documents
       return DragOver(event);
     }

@@ -28,6 +28,7 @@
 #include "engine/sketch/sketch.h"
 #include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
+#include "interaction/pointer_state.h"
 #include "interaction/pointer_tools.h"
 #include "view/view_updates.h"
 
@@ -75,17 +76,25 @@ auto InActiveSketch(Fn fn, decltype(fn(std::declval<Sketch&>())) otherwise) {
 
 class ShellToolMenuActions : public ToolMenuActions {
  public:
-  // target: the document an import goes into (null: the active one).
-  explicit ShellToolMenuActions(SketchDocument* target = nullptr) : target_(target) {}
+  // machine: that of the workspace whose toolbox takes the tools chosen
+  // (null for an import, which chooses none); target: the document an
+  // import goes into (null: the active one).
+  explicit ShellToolMenuActions(PointerStateMachine* machine, SketchDocument* target = nullptr)
+      : machine_(machine), target_(target) {}
 
   bool SelectTool(ToolList* list, int32_t index) override {
     // The custom-tool button's entry first, then the tool on it.
     int32_t item = 0;
     int32_t entry = 0;
-    if (FindToolButton(kToolCustomButton, &item, &entry)) SelectToolboxEntryIfChanged(item, entry);
+    if (machine_ == nullptr) return false;
+    if (FindToolButton(kToolCustomButton, &item, &entry)) {
+      SelectToolboxEntryIfChanged(*machine_, item, entry);
+    }
     return SelectCustomTool(list, index);
   }
-  void SelectDefaultTool() override { vel::SelectDefaultTool(); }
+  void SelectDefaultTool() override {
+    if (machine_ != nullptr) vel::SelectDefaultTool(*machine_);
+  }
   int32_t ApplyTool(Sketch* tool) override {
     return InActiveSketch(
         [tool](Sketch& sketch) { return ApplyToolToSelection(sketch, tool, nullptr); },
@@ -116,6 +125,7 @@ class ShellToolMenuActions : public ToolMenuActions {
   void ShowMessage(int32_t code) override { ShowEngineMessage(code, 0); }
 
  private:
+  PointerStateMachine* machine_ = nullptr;
   SketchDocument* target_ = nullptr;
 };
 
@@ -126,8 +136,8 @@ ToolList** ActiveDocumentToolListSlot() {
   return &document->Engine()->tools;
 }
 
-bool ToolboxTakesTool(Sketch* tool) {
-  return SelectCustomToolMode(tool);
+bool ToolboxTakesTool(PointerStateMachine& machine, Sketch* tool) {
+  return SelectCustomToolMode(machine, tool);
 }
 
 void DirtyCommandClass(RefreshClass refreshClass) {
@@ -164,7 +174,7 @@ ToolMenu BuildImportToolMenu(const SketchDocument* target) {
 
 bool RunImportToolChoice(const ToolMenu& model, uint32_t id, SketchDocument* target) {
   if (model.mode != kToolMenuImport || target == nullptr) return false;
-  ShellToolMenuActions actions(target);
+  ShellToolMenuActions actions(nullptr, target);
   return RunToolMenuChoice(model, id, false, actions);
 }
 
@@ -195,7 +205,8 @@ ToolMenu BuildToolMenuForShell(int32_t mode, bool shift) {
   return BuildCustomToolsMenu(mode, context);
 }
 
-bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifiers) {
+bool ShowCustomToolsMenu(PointerStateMachine& machine, QWidget* owner, QPoint at,
+                         Qt::KeyboardModifiers modifiers) {
   const int32_t mode = (modifiers & Qt::AltModifier) != 0 ? kToolMenuApplyNow : kToolMenuButton;
   const ToolMenu model = BuildToolMenuForShell(mode, (modifiers & Qt::ShiftModifier) != 0);
   QPointer<QMenu> menu = BuildToolMenuWidget(model, owner);
@@ -207,7 +218,7 @@ bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifi
   // Shift is read as the choice is made, not as the menu opened.
   const bool shift = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0 ||
                      (modifiers & Qt::ShiftModifier) != 0;
-  ShellToolMenuActions actions;
+  ShellToolMenuActions actions(&machine);
   return RunToolMenuChoice(model, id, shift, actions);
 }
 
@@ -233,19 +244,21 @@ bool CopyToolFromMenu(QMenu* menu, QPoint at, SketchDocument* target) {
 // state for the New Tool command.
 class AppNewToolShell final : public NewToolShell {
  public:
+  PointerStateMachine* machine = nullptr;  // that of the workspace installed for
   bool AskName(ToolList* list, std::u16string* name) override {
     return NewToolNameWithDialogs(list, name);
   }
-  bool TakeTool(Sketch* tool) override { return ToolboxTakesTool(tool); }
+  bool TakeTool(Sketch* tool) override { return ToolboxTakesTool(*machine, tool); }
   ToolList** ToolListSlot() override { return ActiveDocumentToolListSlot(); }
   void MarkClassDirty(RefreshClass refreshClass) override { DirtyCommandClass(refreshClass); }
 };
 
 }  // namespace
 
-void InstallCustomToolsShell(Modules& modules) {
+void InstallCustomToolsShell(Modules& modules, Workspace& workspace) {
   modules.Hooks<ToolImportHook>().Install(ToolImportHook{&ImportOffersTools, &CopyToolFromMenu});
   static AppNewToolShell shell;
+  shell.machine = &PointerMachineOf(workspace);
   modules.Service<NewToolShell>().Install(&shell);
 }
 

@@ -17,6 +17,9 @@ class QWidget;
 
 namespace vel {
 
+class PointerStateMachine;
+class Workspace;
+
 class Modules;
 struct SketchDocument;
 
@@ -38,7 +41,8 @@ bool RunImportToolChoice(const ToolMenu& model, uint32_t id, SketchDocument* tar
 
 // Builds the menu, shows it at the global point and runs the chosen item;
 // false when nothing was chosen.
-bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifiers);
+bool ShowCustomToolsMenu(PointerStateMachine& machine, QWidget* owner, QPoint at,
+                         Qt::KeyboardModifiers modifiers);
 
 // Who picks the item of a shown menu (a seam of the modules); null (the
 // default) runs it for the user. Tests answer with an action of the menu,
@@ -56,6 +60,6 @@ struct ToolOptionsRunnerHook {
 
 // The shell's answers to the custom tools' seams: the name of a new tool,
 // the toolbox taking a tool, the script view's box.
-void InstallCustomToolsShell(Modules& modules);
+void InstallCustomToolsShell(Modules& modules, Workspace& workspace);
 
 }  // namespace vel

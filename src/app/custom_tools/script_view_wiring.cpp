@@ -39,27 +39,27 @@ class ScriptViewBridge : public ScriptViewSource,
                          public ScriptViewPort,
                          public ScriptSelectionReader {
  public:
-  explicit ScriptViewBridge(QDockWidget* dock) {
+  ScriptViewBridge(ScriptState& state, QDockWidget* dock) : state_(state) {
     view_ = new ScriptView(this, dock);
     dock->setWidget(view_);
     dock->setWindowTitle(QStringLiteral("脚本视图"));
     QObject::connect(view_, &ScriptView::titleChanged, dock,
                      [dock](const QString& title) { dock->setWindowTitle(title); });
     QObject::connect(view_, &ScriptView::hideRequested, dock, [dock] { dock->hide(); });
-    TheScriptState().SetView(this);
-    TheScriptState().SetSelectionReader(this);
+    state_.SetView(this);
+    state_.SetSelectionReader(this);
   }
   ~ScriptViewBridge() override {
-    TheScriptState().SetView(nullptr);
-    TheScriptState().SetSelectionReader(nullptr);
+    state_.SetView(nullptr);
+    state_.SetSelectionReader(nullptr);
   }
   ScriptView* View() const { return view_; }
 
   // --- the view's questions ---
-  int32_t RowCount() override { return TheScriptState().RowCount(); }
+  int32_t RowCount() override { return state_.RowCount(); }
 
   ScriptViewRow Row(int32_t row) override {
-    const ScriptRowInfo info = TheScriptState().GetScriptRow(row);
+    const ScriptRowInfo info = state_.GetScriptRow(row);
     ScriptViewRow out;
     switch (info.row.kind) {
       case ScriptRowKind::kTitle:
@@ -83,8 +83,8 @@ class ScriptViewBridge : public ScriptViewSource,
   }
 
   TextNode* RowText(int32_t row) override {
-    const ScriptRowInfo info = TheScriptState().GetScriptRow(row);
-    ScriptTool* tool = TheScriptState().ShownTool();
+    const ScriptRowInfo info = state_.GetScriptRow(row);
+    ScriptTool* tool = state_.ShownTool();
     if (tool == nullptr) return nullptr;
     // The descriptions are built from the tool's objects in its sketch; the
     // names of value objects and the undefined-object texts among them are
@@ -115,18 +115,18 @@ class ScriptViewBridge : public ScriptViewSource,
   }
 
   QString Prompt(bool* showButtons) override {
-    return ToQString(TheScriptState().GetToolPrompt(showButtons));
+    return ToQString(state_.GetToolPrompt(showButtons));
   }
 
   // The view's step buttons step the tool on the active document's sketch.
   void RunSteps(bool all) override {
     Sketch* sketch = ActiveSketch();
     if (sketch == nullptr) return;
-    RunToolSteps(sketch, all);
+    RunToolSteps(state_, sketch, all);
   }
 
   bool MoveGiven(int32_t fromRow, int32_t toRow, int32_t moves) override {
-    ScriptState& state = TheScriptState();
+    ScriptState& state = state_;
     GObj* dragged = state.GetScriptRow(fromRow).object;
     // The given at the drop row, or the nearest given above it.
     GObj* target = nullptr;
@@ -143,7 +143,7 @@ class ScriptViewBridge : public ScriptViewSource,
   }
 
   void HighlightRow(int32_t row) override {
-    const ScriptRowInfo info = TheScriptState().GetScriptRow(row);
+    const ScriptRowInfo info = state_.GetScriptRow(row);
     HighlightStepObject(info.row.kind == ScriptRowKind::kStep ? SteppingObjectOfStep(info.row.index)
                                                               : nullptr);
   }
@@ -151,8 +151,8 @@ class ScriptViewBridge : public ScriptViewSource,
   // The step's object in the tool's own sketch: its sheet writes straight
   // into the tool, with no undo.
   void ShowRowProperties(int32_t row) override {
-    GObj* obj = TheScriptState().GetScriptRow(row).object;
-    ScriptTool* tool = TheScriptState().ShownTool();
+    GObj* obj = state_.GetScriptRow(row).object;
+    ScriptTool* tool = state_.ShownTool();
     Sketch* toolSketch = tool != nullptr ? tool->ToolSketch() : nullptr;
     if (obj == nullptr || toolSketch == nullptr) return;
     if (PropertiesRunOpen()) {
@@ -163,8 +163,8 @@ class ScriptViewBridge : public ScriptViewSource,
   }
 
   bool RowStyle(int32_t row, ScriptRowStyle* out) override {
-    const ScriptRowInfo info = TheScriptState().GetScriptRow(row);
-    ScriptTool* tool = TheScriptState().ShownTool();
+    const ScriptRowInfo info = state_.GetScriptRow(row);
+    ScriptTool* tool = state_.ShownTool();
     if (info.object == nullptr || tool == nullptr) return false;
     Sketch* toolSketch = tool->ToolSketch();
     GObj* obj = info.object;
@@ -186,7 +186,7 @@ class ScriptViewBridge : public ScriptViewSource,
   }
 
   void ChooseStyleItem(int32_t row, int32_t id, uint32_t rgb) override {
-    GObj* obj = TheScriptState().GetScriptRow(row).object;
+    GObj* obj = state_.GetScriptRow(row).object;
     if (obj == nullptr) return;
     bool changed = false;
     auto set = [&changed](int32_t* field, int32_t value) {
@@ -211,10 +211,10 @@ class ScriptViewBridge : public ScriptViewSource,
     } else if (id == kMenuTrace) {
       obj->traced = obj->traced != 0 ? 0 : 1;
     }
-    if (changed) TheScriptState().MarkToolChanged();
+    if (changed) state_.MarkToolChanged();
   }
 
-  void CommentEdited() override { TheScriptState().MarkToolChanged(); }
+  void CommentEdited() override { state_.MarkToolChanged(); }
   void ViewHidden() override { EndToolStepping(false, false, false); }
 
   // --- the state's calls ---
@@ -259,6 +259,7 @@ class ScriptViewBridge : public ScriptViewSource,
   }
 
  private:
+  ScriptState& state_;
   QPointer<ScriptView> view_;
 };
 
@@ -266,9 +267,9 @@ ScriptViewBridge* g_bridge = nullptr;
 
 }  // namespace
 
-void AttachScriptView(QDockWidget* dock) {
+void AttachScriptView(ScriptState& state, QDockWidget* dock) {
   if (dock == nullptr || g_bridge != nullptr) return;
-  g_bridge = new ScriptViewBridge(dock);
+  g_bridge = new ScriptViewBridge(state, dock);
 }
 
 void DetachScriptView() {

@@ -6,10 +6,12 @@ class QDockWidget;
 
 namespace vel {
 
+class ScriptState;
 class ScriptView;
 
-// Puts the view into the dock (once) and connects it to the script state.
-void AttachScriptView(QDockWidget* dock);
+// Puts the view into the dock (once) and connects it to the script state
+// (that of the frame's workspace).
+void AttachScriptView(ScriptState& state, QDockWidget* dock);
 // Disconnects the state from the view before the frame goes.
 void DetachScriptView();
 // The attached view, for tests; null when none.

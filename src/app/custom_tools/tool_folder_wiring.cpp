@@ -14,6 +14,7 @@
 #include "engine/sketch/workspace.h"
 #include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
+#include "interaction/pointer_state.h"
 
 namespace vel {
 namespace {
@@ -91,8 +92,8 @@ std::u16string RememberedPath() {
 // A new folder: what the old one gave goes, and the new one is scanned.
 void Rescan(bool report) {
   StopToolFolderScan();
-  FreeToolFolderLists();
-  ScheduleToolFolderScan(report);
+  FreeToolFolderLists(ProgramModules());
+  ScheduleToolFolderScan(ProgramModules(), report);
 }
 
 }  // namespace
@@ -111,26 +112,28 @@ namespace {
 // leaves the custom tool through the shell.
 class FolderShell final : public ToolFolderShell {
  public:
+  PointerStateMachine* machine = nullptr;  // that of the workspace installed for
   ToolList* ReadTools(const std::u16string& path) override { return vel::ReadTools(path); }
   void ReportSummary(int32_t tools, int32_t documents) override { PostSummary(tools, documents); }
-  void LeaveCustomTool() override { DeselectCustomTool(); }
+  void LeaveCustomTool() override { DeselectCustomTool(*machine); }
 };
 
 }  // namespace
 
-void InstallToolFolderHooks(Modules& modules) {
+void InstallToolFolderHooks(Modules& modules, Workspace& workspace) {
   static FolderShell shell;
+  shell.machine = &PointerMachineOf(workspace);
   modules.Service<ToolFolderShell>().Install(&shell);
 }
 
 void InstallToolFolderShell() {
   SetToolFolderPath(RememberedPath());
-  ScheduleToolFolderScan(false);
+  ScheduleToolFolderScan(ProgramModules(), false);
 }
 
 void UninstallToolFolderShell() {
   StopToolFolderScan();
-  FreeToolFolderLists();
+  FreeToolFolderLists(ProgramModules());
   SetToolFolderPath(u"");
   PickerMemory().createExamples = false;
 }

@@ -13,10 +13,12 @@ class QWidget;
 
 namespace vel {
 
+class Workspace;
+
 class Modules;
 
 // Joins the scan to the document reader, the summary box and the toolbox.
-void InstallToolFolderHooks(Modules& modules);
+void InstallToolFolderHooks(Modules& modules, Workspace& workspace);
 // Reads the remembered folder (after the command line's switch has set
 // it) and schedules the first scan.
 void InstallToolFolderShell();

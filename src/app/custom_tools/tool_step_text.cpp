@@ -9,33 +9,31 @@
 namespace vel {
 namespace {
 
-bool ReadValueTextStyle(GObj* obj, TextStyle* out) {
-  ObjectTextRecord record;
-  if (!GetObjectTextRecord(obj, &record) || record.style == nullptr) return false;
-  *out = *record.style;
-  return true;
-}
+class ProgramStepText final : public StepText {
+ public:
+  bool ReadValueTextStyle(GObj* obj, TextStyle* out) override {
+    ObjectTextRecord record;
+    if (!GetObjectTextRecord(obj, &record) || record.style == nullptr) return false;
+    *out = *record.style;
+    return true;
+  }
 
-void WriteValueTextStyle(Sketch& sketch, GObj* obj, const TextStyle& style) {
-  ObjectTextRecord record;
-  if (!GetObjectTextRecord(obj, &record) || record.style == nullptr) return;
-  *record.style = style;
-  if (record.tree != nullptr && *record.tree != nullptr) MarkTextSubtreeDirty(*record.tree);
-  RelayoutObjectText(sketch, false, obj);
-}
+  void WriteValueTextStyle(Sketch& sketch, GObj* obj, const TextStyle& style) override {
+    ObjectTextRecord record;
+    if (!GetObjectTextRecord(obj, &record) || record.style == nullptr) return;
+    *record.style = style;
+    if (record.tree != nullptr && *record.tree != nullptr) MarkTextSubtreeDirty(*record.tree);
+    RelayoutObjectText(sketch, false, obj);
+  }
 
-void RelayoutText(Sketch& sketch, GObj* obj) {
-  RelayoutObjectText(sketch, false, obj);
-}
+  void RelayoutText(Sketch& sketch, GObj* obj) override { RelayoutObjectText(sketch, false, obj); }
+};
 
 }  // namespace
 
 void InstallToolStepText(Modules& modules) {
-  StepTextHooks hooks;
-  hooks.readValueTextStyle = &ReadValueTextStyle;
-  hooks.writeValueTextStyle = &WriteValueTextStyle;
-  hooks.relayoutText = &RelayoutText;
-  modules.Hooks<StepTextHooks>().Install(hooks);
+  static ProgramStepText stepText;
+  modules.Service<StepText>().Install(&stepText);
 }
 
 }  // namespace vel

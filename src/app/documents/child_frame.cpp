@@ -111,8 +111,8 @@ QString PageLabel(const PageRecord* page, int32_t index) {
 
 }  // namespace
 
-ChildFrame::ChildFrame(VelAppDoc* document, QWidget* parent)
-    : QMdiSubWindow(parent), document_(document) {
+ChildFrame::ChildFrame(VelAppDoc* document, Workspace& workspace, QWidget* parent)
+    : QMdiSubWindow(parent), document_(document), workspace_(workspace) {
   client_ = new QWidget(this);
   layout_ = new QVBoxLayout(client_);
   layout_->setContentsMargins(0, 0, 0, 0);
@@ -214,7 +214,7 @@ void ChildFrame::ReplaceView(Sketch* sketch) {
     tabRow_->hide();
     return;
   }
-  view_ = new SketchView(ViewPorts(ProgramModules()), sketch, client_);
+  view_ = new SketchView(ViewPorts(ProgramModules()), workspace_, sketch, client_);
   // A new view has its size only once the layout places it: the strip's
   // width, which follows the view's, is fitted again then.
   view_->installEventFilter(this);

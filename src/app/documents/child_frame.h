@@ -12,6 +12,8 @@ class QVBoxLayout;
 
 namespace vel {
 
+class Workspace;
+
 class PageTabBar;
 class PageTabStrip;
 class SketchView;
@@ -29,7 +31,7 @@ class ChildFrame : public QMdiSubWindow {
   // command of the document). Without one the document is asked directly.
   using CloseHandler = std::function<void(ChildFrame* frame)>;
 
-  explicit ChildFrame(VelAppDoc* document, QWidget* parent = nullptr);
+  ChildFrame(VelAppDoc* document, Workspace& workspace, QWidget* parent = nullptr);
   ~ChildFrame() override;
 
   VelAppDoc* Document() const { return document_; }
@@ -83,6 +85,7 @@ class ChildFrame : public QMdiSubWindow {
   void OnStripDragged(bool open);
 
   VelAppDoc* document_;
+  Workspace& workspace_;
   QWidget* client_;
   QVBoxLayout* layout_;
   PageTabStrip* strip_;

@@ -106,8 +106,8 @@ bool QtFileDialogs::Run(QWidget* parent, FileDialogRequest* request, QStringList
   return !chosen->isEmpty();
 }
 
-VelDocManager::VelDocManager(QMdiArea* area, FileDialogs* dialogs)
-    : area_(area), dialogs_(dialogs) {
+VelDocManager::VelDocManager(Workspace& workspace, QMdiArea* area, FileDialogs* dialogs)
+    : workspace_(workspace), area_(area), dialogs_(dialogs) {
   InstallDocumentClassHooks(ProgramModules());
 }
 
@@ -138,7 +138,7 @@ std::unique_ptr<VelAppDoc> VelDocManager::MakeDocument() {
 VelAppDoc* VelDocManager::Adopt(std::unique_ptr<VelAppDoc> document) {
   VelAppDoc* adopted = document.get();
   documents_.push_back(std::move(document));
-  auto* frame = new ChildFrame(adopted);
+  auto* frame = new ChildFrame(adopted, workspace_);
   frame->SetCloseHandler([this](ChildFrame* closing) {
     if (closing->Document() == nullptr) return;
     // As the Close command does: what is under way ends first, so that

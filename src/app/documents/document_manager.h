@@ -16,6 +16,8 @@ class QWidget;
 
 namespace vel {
 
+class Workspace;
+
 class ChildFrame;
 
 inline constexpr char16_t kOpenTitle[] = u"打开";
@@ -62,7 +64,8 @@ class QtFileDialogs final : public FileDialogs {
 class VelDocManager {
  public:
   // Frames go into the area; the dialogs are borrowed.
-  VelDocManager(QMdiArea* area, FileDialogs* dialogs);
+  // The documents' windows show their sketches in views of the workspace.
+  VelDocManager(Workspace& workspace, QMdiArea* area, FileDialogs* dialogs);
   ~VelDocManager();
   VelDocManager(const VelDocManager&) = delete;
   VelDocManager& operator=(const VelDocManager&) = delete;
@@ -114,6 +117,7 @@ class VelDocManager {
   VelAppDoc* Adopt(std::unique_ptr<VelAppDoc> document);
   std::unique_ptr<VelAppDoc> MakeDocument();
 
+  Workspace& workspace_;
   QMdiArea* area_;
   FileDialogs* dialogs_;
   std::vector<std::unique_ptr<VelAppDoc>> documents_;

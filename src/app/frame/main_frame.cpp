@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,6 +23,7 @@
 #include <QTimerEvent>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -76,6 +78,7 @@
 #include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
 #include "interaction/motion_list.h"
+#include "interaction/pointer_state.h"
 #include "interaction/toolbox_tree.h"
 #include "text/active_text_editor.h"
 #include "text/font_table.h"
@@ -119,12 +122,25 @@ constexpr int32_t kHelpNotFoundMessage = 416;
 
 constexpr char kBarIdProperty[] = "barId";
 
-QToolBar* MakeBar(QMainWindow* frame, const char* name, int id) {
-  auto* bar = new QToolBar(frame);
-  bar->setObjectName(QString::fromLatin1(name));
-  bar->setProperty(kBarIdProperty, id);
-  return bar;
-}
+// A tool bar whose contents are made just before it is first shown (the
+// window's own show polishes its hidden children too, so that is too early).
+class FilledWhenShown : public QToolBar {
+ public:
+  FilledWhenShown(QWidget* parent, std::function<void()> fill)
+      : QToolBar(parent), fill_(std::move(fill)) {}
+
+  void setVisible(bool visible) override {
+    if (visible && fill_) {
+      const std::function<void()> fill = std::move(fill_);
+      fill_ = nullptr;
+      fill();
+    }
+    QToolBar::setVisible(visible);
+  }
+
+ private:
+  std::function<void()> fill_;
+};
 
 void SetStatusTips(const QList<QAction*>& actions) {
   for (QAction* action : actions) {
@@ -149,7 +165,8 @@ void ForEachItemWithId(const QList<QAction*>& actions, uint32_t id,
 
 }  // namespace
 
-MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
+MainFrame::MainFrame(Workspace& workspace, bool controlEdition, FileDialogs* dialogs)
+    : workspace_(workspace) {
   setObjectName(QString::fromLatin1(kMainWindowClass));
   area_ = new QMdiArea(this);
   // The document area scrolls to children placed beyond its edges.
@@ -163,7 +180,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
     // The current tool must suit the sketch now shown.
     if (child != nullptr && child != toolChild_) {
       toolChild_ = child;
-      CheckToolAvailable();
+      CheckToolAvailable(PointerMachineOf(workspace_));
     }
     UpdateSymbolBarState();
   });
@@ -173,7 +190,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
     ownDialogs_ = std::make_unique<QtFileDialogs>();
     dialogs = ownDialogs_.get();
   }
-  documents_ = std::make_unique<VelDocManager>(area_, dialogs);
+  documents_ = std::make_unique<VelDocManager>(workspace_, area_, dialogs);
   documentNames_ = std::make_unique<OpenDocumentNames>(documents_.get());
   g_instance = this;
   SetInstance(this);
@@ -203,7 +220,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
 MainFrame::~MainFrame() {
   qApp->removeEventFilter(this);
   ProgramModules().Subscribers<ActiveTextEditorObserver>().Remove(&symbolBarFollower_);
-  InstallToolbox(nullptr, nullptr);
+  InstallToolbox(PointerMachineOf(workspace_), nullptr, nullptr);
   screenSaverTimer_.stop();
   shortcuts_.reset();
   documentNames_.reset();
@@ -221,7 +238,8 @@ MainFrame* MainFrame::Instance() {
 
 void MainFrame::InstallBuiltInToolbox() {
   std::unique_ptr<ToolboxTree> toolbox = CloneDefaultToolbox();
-  const int32_t result = toolbox ? InstallToolbox(&toolbox, nullptr) : kToolboxNoUsableTool;
+  const int32_t result = toolbox ? InstallToolbox(PointerMachineOf(workspace_), &toolbox, nullptr)
+                                 : kToolboxNoUsableTool;
   // The built-in toolbox is always well formed; out of memory, the
   // program cannot go on.
   if (result == kToolboxMalformed || result == kToolboxNoUsableTool) {
@@ -232,7 +250,7 @@ void MainFrame::InstallBuiltInToolbox() {
 }
 
 void MainFrame::CreateBars() {
-  toolbox_ = new VelToolBar(this);
+  toolbox_ = new VelToolBar(workspace_, this);
   toolbox_->setProperty(kBarIdProperty, kToolboxBarId);
   // Its pictures come with the program; without them the buttons still
   // work, showing their names.
@@ -246,11 +264,12 @@ void MainFrame::CreateBars() {
   status->setProperty(kBarIdProperty, kStatusBarId);
   setStatusBar(status);
 
-  formatBar_ = MakeBar(this, "FormatBar", kFormatBarId);
+  formatBar_ = new FilledWhenShown(this, [this] { FormatControls(); });
+  formatBar_->setObjectName(QStringLiteral("FormatBar"));
+  formatBar_->setProperty(kBarIdProperty, kFormatBarId);
   formatBar_->setWindowTitle(QString::fromUtf8(kFormatBarTitle));
   formatBar_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
   addToolBar(Qt::BottomToolBarArea, formatBar_);
-  formatControls_ = new vel::FormatBarControls(formatBar_);
   formatBar_->hide();
 
   // Qt floats a tool bar only by the user's drag, so the motion controller
@@ -274,12 +293,9 @@ void MainFrame::CreateBars() {
   addToolBar(Qt::TopToolBarArea, symbolBar_);
   symbolBar_->resize(kSymbolBarWidth, kSymbolBarHeight);
   symbolBar_->hide();
-  connect(formatControls_->SymbolPanel(), &QAction::triggered, this,
-          [this] { OnUserCommand(kSymbolPanelCommand, CommandSource::kControl); });
-  connect(symbolBar_, &QToolBar::visibilityChanged, this,
-          [this](bool visible) { formatControls_->SymbolPanel()->setChecked(visible); });
-  connect(formatControls_->ColorMenuButton(), &QToolButton::clicked, this,
-          [this] { OnUserCommand(kColorButtonCommand, CommandSource::kControl); });
+  connect(symbolBar_, &QToolBar::visibilityChanged, this, [this](bool visible) {
+    if (formatControls_ != nullptr) formatControls_->SymbolPanel()->setChecked(visible);
+  });
 
   scriptView_ = new QDockWidget(this);
   scriptView_->setObjectName(QStringLiteral("ScriptView"));
@@ -291,6 +307,19 @@ void MainFrame::CreateBars() {
   const QRect frame = frameGeometry();
   scriptView_->move(frame.right() - kScriptViewRightInset - scriptView_->width(),
                     frame.top() + kScriptViewTopInset);
+}
+
+vel::FormatBarControls* MainFrame::FormatControls() {
+  if (formatControls_ != nullptr || formatBar_ == nullptr) return formatControls_;
+  formatControls_ = new vel::FormatBarControls(formatBar_);
+  connect(formatControls_->SymbolPanel(), &QAction::triggered, this,
+          [this] { OnUserCommand(kSymbolPanelCommand, CommandSource::kControl); });
+  connect(formatControls_->ColorMenuButton(), &QToolButton::clicked, this,
+          [this] { OnUserCommand(kColorButtonCommand, CommandSource::kControl); });
+  formatControls_->SymbolPanel()->setChecked(symbolBar_ != nullptr && symbolBar_->isVisible());
+  // Shows the current text style, and greys what needs an open text.
+  UpdateSymbolBarState();
+  return formatControls_;
 }
 
 void MainFrame::CreateMenus(bool controlEdition) {
@@ -706,7 +735,7 @@ bool MainFrame::OnCommand(uint32_t id, CommandSource source) {
   }
   if (RunWindowCommand(area_, id)) return true;
   if (IsToolCommand(id)) {
-    OnToolCommand(id);
+    OnToolCommand(PointerMachineOf(workspace_), id);
     return true;
   }
   if (HandleSymbolBarCommand(id)) return true;
@@ -755,7 +784,7 @@ bool MainFrame::HandleTextCommand(uint32_t id) {
       StopMotionsEverywhere();
       return true;
     case kColorButtonCommand:
-      if (RunColorButtonCommand(sketch, formatControls_->ColorMenuButton())) {
+      if (RunColorButtonCommand(sketch, FormatControls()->ColorMenuButton())) {
         RequestViewUpdate(CommandHostSvc().ActiveDocumentSketch(), false);
       }
       UpdateFormatBar();

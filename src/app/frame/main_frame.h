@@ -32,6 +32,8 @@ class QToolBar;
 
 namespace vel {
 
+class Workspace;
+
 class FileDialogs;
 class MenuShortcuts;
 class Modules;
@@ -56,7 +58,11 @@ class MainFrame : public QMainWindow, public FrameAccess {
 
  public:
   // dialogs answers the file prompts; null uses the system's dialogs.
-  explicit MainFrame(bool controlEdition, FileDialogs* dialogs = nullptr);
+  // The frame of the program that works on the workspace (main keeps it:
+  // it is made before the frame, for the preferences to fill, and outlives
+  // it, until the engine has stopped).
+  MainFrame(Workspace& workspace, bool controlEdition, FileDialogs* dialogs = nullptr);
+  Workspace& FrameWorkspace() const { return workspace_; }
   ~MainFrame() override;
   MainFrame(const MainFrame&) = delete;
   MainFrame& operator=(const MainFrame&) = delete;
@@ -96,7 +102,9 @@ class MainFrame : public QMainWindow, public FrameAccess {
   QToolBar* ToolboxBar() const { return toolbox_; }
   VelToolBar* Toolbox() const { return toolbox_; }
   QToolBar* FormatBar() const override { return formatBar_; }
-  vel::FormatBarControls* FormatControls() const { return formatControls_; }
+  // The format bar's controls, made when the bar is first shown (or asked
+  // for here): most runs never show it.
+  vel::FormatBarControls* FormatControls();
   // The format bar follows the edited text's caret style.
   void UpdateFormatBar() override {
     if (formatControls_ != nullptr) formatControls_->Update();
@@ -210,6 +218,7 @@ class MainFrame : public QMainWindow, public FrameAccess {
 
   QMdiArea* area_ = nullptr;
   QPointer<QMdiSubWindow> lastChild_;
+  Workspace& workspace_;
   std::unique_ptr<FileDialogs> ownDialogs_;
   std::unique_ptr<VelDocManager> documents_;
   // Names of new and downloaded documents are checked against these.

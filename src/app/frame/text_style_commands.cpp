@@ -80,8 +80,9 @@ void UpdateTextMenuItems(QMenu* menu, Sketch* sketch) {
 }
 
 void ReplayHover(SketchView* view) {
-  ThePointerMachine().ForgetPointerPosition();
-  if (view == nullptr || !view->isVisible()) return;
+  if (view == nullptr) return;
+  PointerMachineOf(view->ViewWorkspace()).ForgetPointerPosition();
+  if (!view->isVisible()) return;
   QWidget* client = view->viewport();
   const QPoint at = client->mapFromGlobal(QCursor::pos());
   if (!client->rect().contains(at)) return;

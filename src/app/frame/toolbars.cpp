@@ -27,6 +27,7 @@
 #include "engine/base/refresh_class.h"
 #include "engine/objects/tool_list.h"
 #include "engine/services/modules.h"
+#include "interaction/pointer_state.h"
 #include "interaction/pointer_tools.h"
 #include "interaction/toolbox_tree.h"
 
@@ -321,7 +322,7 @@ void ToolboxButton::mouseReleaseEvent(QMouseEvent* event) {
   const bool inside = rect().contains(event->position().toPoint());
   const int32_t tool = ToolOfAction(defaultAction());
   Finish();
-  if (inside && !paletteShown_) SelectToolByIndex(tool);
+  if (inside && !paletteShown_) SelectToolByIndex(bar_->Machine(), tool);
 }
 
 void ToolboxButton::timerEvent(QTimerEvent* event) {
@@ -343,7 +344,7 @@ void ToolboxButton::OpenPalette() {
   if (ToolOfAction(defaultAction()) == kToolCustomButton) {
     // The custom-tool button opens the custom tools' menu there instead of
     // a palette; the main window is active again afterwards.
-    ShowCustomToolsMenu(this, anchor, QGuiApplication::keyboardModifiers());
+    ShowCustomToolsMenu(bar_->Machine(), this, anchor, QGuiApplication::keyboardModifiers());
     if (self) Finish();
     if (QWidget* main = window()) main->activateWindow();
     return;
@@ -390,7 +391,8 @@ void InstallToolboxBarRefresh(Modules& modules) {
   modules.Hooks<ToolButtonSetterHook>().Install({&ShowToolOnBars});
 }
 
-VelToolBar::VelToolBar(QWidget* parent) : ImageListToolBar(parent) {
+VelToolBar::VelToolBar(Workspace& workspace, QWidget* parent)
+    : ImageListToolBar(parent), machine_(PointerMachineOf(workspace)) {
   setObjectName(QStringLiteral("VelToolBar"));
   valid_ = LoadButtonImages(QSize(40, 40), {&ToolboxPicture, &HasToolboxPicture}, true, {},
                             kImageCount, QSize(47, 47));
@@ -444,13 +446,13 @@ void VelToolBar::ShowToolOnButton(int item, int32_t tool) {
   action->setToolTip(name);
   action->setStatusTip(name);
   SetButtonImage(action, button->DropDown() ? 2 * tool - 1 : 2 * tool - 2);
-  action->setChecked(UpdateToolCommand(id).checked);
+  action->setChecked(UpdateToolCommand(machine_, id).checked);
 }
 
 void VelToolBar::UpdateButtonStates() {
   for (ToolboxButton* button : buttons_) {
     QAction* action = button->defaultAction();
-    const ToolCommandState state = UpdateToolCommand(action->data().toUInt());
+    const ToolCommandState state = UpdateToolCommand(machine_, action->data().toUInt());
     action->setEnabled(state.enabled);
     action->setChecked(state.checked);
   }
@@ -530,7 +532,7 @@ int VelToolBar::RunPaletteWindow(int item, QPoint anchor, int side) {
 
 void VelToolBar::PaletteChosen(int item, int cell) {
   if (cell < 0) return;
-  SelectToolboxEntryIfChanged(item, cell);
+  SelectToolboxEntryIfChanged(machine_, item, cell);
   if (cell == 0) return;
   ToolButtonInfo info;
   if (!GetToolButtonInfo(item, cell, &info)) return;

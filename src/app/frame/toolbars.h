@@ -21,6 +21,9 @@ class QPainter;
 
 namespace vel {
 
+class PointerStateMachine;
+class Workspace;
+
 class Modules;
 
 // Sends a command id to the window that carries commands out.
@@ -130,7 +133,10 @@ class VelToolBar : public ImageListToolBar {
   static constexpr int kHoldMs = 400;
 
   // Loads the pictures; Valid() is false when one is missing.
-  explicit VelToolBar(QWidget* parent = nullptr);
+  // The toolbox of the workspace, whose pointer machine holds the current
+  // tool.
+  explicit VelToolBar(Workspace& workspace, QWidget* parent = nullptr);
+  PointerStateMachine& Machine() const { return machine_; }
   ~VelToolBar() override;
   bool Valid() const { return valid_; }
 
@@ -174,6 +180,7 @@ class VelToolBar : public ImageListToolBar {
 
   bool valid_ = false;
   bool refreshPending_ = false;
+  PointerStateMachine& machine_;
   std::vector<ToolboxButton*> buttons_;
 };
 

@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
   });
   // The program itself: the same calls run in the app tests' program fixture.
   startup.Add("modules", [&] {
-    vel::StartProgramModules(modules);
+    vel::StartProgramModules(modules, workspace);
     return true;
   });
   startup.Add("engine", &vel::StartProgramEngine, &vel::StopProgramEngine);
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
   startup.Add(
       "main frame",
       [&] {
-        frame = std::make_unique<vel::MainFrame>(vel::IsControlEdition());
+        frame = std::make_unique<vel::MainFrame>(workspace, vel::IsControlEdition());
         g_frame = frame.get();
         vel::AttachMainFrame(frame.get());
         return true;

@@ -15,8 +15,8 @@
 
 namespace vel {
 
-void StartProgramModules(Modules& modules) {
-  RegisterModules(modules);
+void StartProgramModules(Modules& modules, Workspace& workspace) {
+  RegisterModules(modules, workspace);
 }
 
 bool StartProgramEngine() {

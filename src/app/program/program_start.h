@@ -11,11 +11,12 @@ namespace vel {
 
 class MainFrame;
 class Modules;
+class Workspace;
 
 // Every module's registration (RegisterModules) into the program's one set
-// of modules, which must be in force (ModulesScope) for the whole run;
-// before the engine.
-void StartProgramModules(Modules& modules);
+// of modules, which must be in force (ModulesScope) for the whole run, for
+// the program's workspace; before the engine.
+void StartProgramModules(Modules& modules, Workspace& workspace);
 // The engine; false (with a line on stderr) when it cannot start.
 bool StartProgramEngine();
 void StopProgramEngine();

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "dialogs/base/control_id.h"
+#include "engine/sketch/workspace.h"
 
 namespace vel {
 namespace {
@@ -32,7 +33,11 @@ enum ButtonSlot : size_t { kSlotOk, kSlotCancel, kSlotYes, kSlotNo, kSlotHelp };
 constexpr std::array<int, 5> kButtonLeft = {424, 120, 232, 328, kMargin};
 constexpr std::array<int32_t, 4> kSlotFlag = {kErrorOk, kErrorCancel, kErrorYes, kErrorNo};
 
-DialogPositionSlot g_errorDialogPosition;
+// Where the error box was last left in the running program: a part of its
+// workspace.
+struct ErrorDialogPlace {
+  DialogPositionSlot slot;
+};
 
 std::array<QRect, 5> MovedButtons(int dw, int dh) {
   std::array<QRect, 5> out;
@@ -250,7 +255,7 @@ void ErrorDialog::reject() {
 }
 
 DialogPositionSlot& ErrorDialog::PositionSlot() {
-  return g_errorDialogPosition;
+  return CurrentWorkspace().Part<ErrorDialogPlace>().slot;
 }
 
 }  // namespace vel

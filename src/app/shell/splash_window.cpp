@@ -85,9 +85,10 @@ TextStyle AboutTextStyle() {
 // The alignment of the first paragraph of the tree (centred without one).
 int32_t FirstParagraphAlignment(const TextNode* node) {
   if (node == nullptr) return 1;
-  if (node->type == kTextParagraph) return static_cast<const TextParagraphNode*>(node)->alignment;
+  if (node->type == TextNodeKind::Paragraph)
+    return static_cast<const TextParagraphNode*>(node)->alignment;
   for (const TextNode* child = node->firstChild; child != nullptr; child = child->next) {
-    if (child->type == kTextParagraph || child->firstChild != nullptr) {
+    if (child->type == TextNodeKind::Paragraph || child->firstChild != nullptr) {
       return FirstParagraphAlignment(child);
     }
   }

@@ -50,49 +50,49 @@ bool FindToolButton(int32_t tool, int32_t* item, int32_t* entry) {
   return FindToolInToolbox(tool, item, entry);
 }
 
-void SelectToolboxEntryIfChanged(int32_t item, int32_t entry) {
+void SelectToolboxEntryIfChanged(PointerStateMachine& machine, int32_t item, int32_t entry) {
   if (CurrentPairIs(item, entry)) return;
-  SelectToolboxToolInSketch(item, entry);
+  SelectToolboxToolInSketch(machine, item, entry);
 }
 
-void SelectToolByIndex(int32_t tool) {
+void SelectToolByIndex(PointerStateMachine& machine, int32_t tool) {
   if (tool == kToolAppliedCustom) return;
   int32_t item = 0;
   int32_t entry = 0;
-  if (FindToolButton(tool, &item, &entry)) SelectToolboxEntryIfChanged(item, entry);
+  if (FindToolButton(tool, &item, &entry)) SelectToolboxEntryIfChanged(machine, item, entry);
   if (tool != kToolCustomButton) return;
   // The custom-tool button takes up the current custom tool again.
   const CurrentToolRef current = CurrentCustomToolRef();
   if (current.list == nullptr) return;
-  if (!SelectCustomTool(current.list, current.index)) SelectDefaultTool();
+  if (!SelectCustomTool(current.list, current.index)) SelectDefaultTool(machine);
 }
 
-void ActivateToolIndex(int32_t tool) {
+void ActivateToolIndex(PointerStateMachine& machine, int32_t tool) {
   int32_t item = 0;
   int32_t entry = 0;
   if (!FindToolButton(tool, &item, &entry) || CurrentPairIs(item, entry)) return;
-  SelectToolboxToolInSketch(item, entry);
+  SelectToolboxToolInSketch(machine, item, entry);
 }
 
-ToolCommandState UpdateToolCommand(uint32_t id) {
+ToolCommandState UpdateToolCommand(const PointerStateMachine& machine, uint32_t id) {
   ToolCommandState state;
   const int32_t tool = id == kCustomToolCommand ? kToolAppliedCustom : ToolOfCommand(id);
-  const int32_t current = CurrentTool();
+  const int32_t current = CurrentTool(machine);
   // The custom tool button also reads checked while its own tool is
   // current (chosen before any custom tool is applied).
   state.checked = current == tool || (id == kCustomToolCommand && current == kToolCustomButton);
   return state;
 }
 
-void OnToolCommand(uint32_t id) {
+void OnToolCommand(PointerStateMachine& machine, uint32_t id) {
   if (!IsToolCommand(id)) return;
   const int32_t tool = ToolOfCommand(id);
   int32_t item = 0;
   int32_t entry = 0;
   const ToolButtonSetter setter = ProgramModules().Hooks<ToolButtonSetterHook>().Get().show;
   if (FindToolButton(tool, &item, &entry) && setter != nullptr) setter(item, tool);
-  SelectToolByIndex(tool);
-  ActivateToolIndex(tool);
+  SelectToolByIndex(machine, tool);
+  ActivateToolIndex(machine, tool);
 }
 
 }  // namespace vel

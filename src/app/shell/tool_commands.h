@@ -7,6 +7,8 @@
 
 namespace vel {
 
+class PointerStateMachine;
+
 inline constexpr uint32_t kToolCommandBase = 34007;
 inline constexpr uint32_t kFirstToolCommand = 34008;
 inline constexpr uint32_t kLastToolCommand = 34024;
@@ -29,17 +31,17 @@ std::u16string ToolName(int32_t tool);
 // that show tool k; false when the toolbox has none.
 bool FindToolButton(int32_t tool, int32_t* item, int32_t* entry);
 // Selects the toolbox entry of tool k (nothing for 16).
-void SelectToolByIndex(int32_t tool);
+void SelectToolByIndex(PointerStateMachine& machine, int32_t tool);
 // Selects (item, entry) in the displayed sketch when it is not current.
-void SelectToolboxEntryIfChanged(int32_t item, int32_t entry);
+void SelectToolboxEntryIfChanged(PointerStateMachine& machine, int32_t item, int32_t entry);
 // Makes tool k's entry current when it is not.
-void ActivateToolIndex(int32_t tool);
+void ActivateToolIndex(PointerStateMachine& machine, int32_t tool);
 
 struct ToolCommandState {
   bool enabled = true;
   bool checked = false;
 };
-ToolCommandState UpdateToolCommand(uint32_t id);
+ToolCommandState UpdateToolCommand(const PointerStateMachine& machine, uint32_t id);
 
 // Where a tool command puts the tool on its button (the toolbar answers,
 // through this seam of the modules).
@@ -48,6 +50,6 @@ struct ToolButtonSetterHook {
   ToolButtonSetter show = nullptr;
 };
 // The command: the tool goes onto its button, then its entry is selected.
-void OnToolCommand(uint32_t id);
+void OnToolCommand(PointerStateMachine& machine, uint32_t id);
 
 }  // namespace vel

@@ -10,7 +10,8 @@ namespace {
 
 // A top-level window paints its own background before its children in the
 // same pass, so the work is posted: it runs once the whole pass is on the
-// screen.
+// screen. It is posted twice, so that it also comes after whatever the
+// children posted while they painted (their own follow-up of the paint).
 class FirstPaintWait : public QObject {
  public:
   FirstPaintWait(QWidget* window, std::function<void()> work)
@@ -21,9 +22,11 @@ class FirstPaintWait : public QObject {
       posted_ = true;
       watched->removeEventFilter(this);
       QTimer::singleShot(0, this, [this] {
-        const std::function<void()> work = std::move(work_);
-        deleteLater();
-        work();
+        QTimer::singleShot(0, this, [this] {
+          const std::function<void()> work = std::move(work_);
+          deleteLater();
+          work();
+        });
       });
     }
     return false;

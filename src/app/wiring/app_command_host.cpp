@@ -44,6 +44,10 @@ void AppCommandHost::UpdateTransformSection(int32_t enabled) {
   SetCustomTransformSectionEnabled(enabled != 0);
 }
 
+void AppCommandHost::RebuildTransformSection() {
+  RebuildCustomTransformSection();
+}
+
 void InstallAppCommandHost(Modules& modules) {
   static AppCommandHost host;
   modules.Service<CommandHost>().Install(&host);

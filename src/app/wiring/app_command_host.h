@@ -20,6 +20,7 @@ class AppCommandHost : public CommandHost {
   void ComposeCommandText(const CommandRowChange& change) override;
   // The Transform menu's custom transformations follow the row of kind 15.
   void UpdateTransformSection(int32_t enabled) override;
+  void RebuildTransformSection() override;
 };
 
 void InstallAppCommandHost(Modules& modules);

@@ -443,12 +443,13 @@ ButtonNotices g_notices;
 ButtonPresses g_presses;
 std::unique_ptr<ButtonDocumentHooks> g_documentHooks;
 
-void AcquireFromMotion(Sketch& sketch, GObj* button) {
-  AcquireButtonRun(sketch, button);
-}
-void ReleaseFromMotion(Sketch& sketch, GObj* button) {
-  ReleaseButtonRun(sketch, button);
-}
+// A button counts the motions it started.
+class ButtonRunsOfMotions final : public MotionButtonLink {
+ public:
+  void Acquire(Sketch& sketch, GObj* button) override { AcquireButtonRun(sketch, button); }
+  void Release(Sketch& sketch, GObj* button) override { ReleaseButtonRun(sketch, button); }
+};
+ButtonRunsOfMotions g_motionRuns;
 
 // The hit test's question for buttons: is the point on the face.
 bool ButtonFaceUnder(GObj* button, ScreenPoint point) {
@@ -473,7 +474,7 @@ void InstallButtonWiring(Modules& modules) {
   g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());
   modules.Hooks<DocumentHooksChain>().Replace(
       &DocumentHooksChain::top, static_cast<EngineDocumentHooks*>(g_documentHooks.get()));
-  modules.Hooks<MotionButtonHooks>().Install({&AcquireFromMotion, &ReleaseFromMotion});
+  modules.Service<MotionButtonLink>().Install(&g_motionRuns);
 }
 
 void UninstallButtonWiring() {

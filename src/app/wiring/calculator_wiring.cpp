@@ -16,26 +16,6 @@
 namespace vel {
 namespace {
 
-int32_t RunCalculator(CalculatorRequest* request) {
-  CalculatorDialogHooks hooks;
-  hooks.pickTest = request->pickTest;
-  if (request->pickAccept != nullptr) {
-    hooks.pickAccept = [accept = request->pickAccept](Sketch& sketch, GObj* obj,
-                                                      HeapHandle* parents) -> uint16_t {
-      CalcPickRecord record{parents, 0};
-      return accept(sketch, obj, &record) ? record.token : 0;
-    };
-  }
-  if (request->newParameter != nullptr) hooks.newParameter = request->newParameter;
-  if (request->pickFeedback != nullptr) hooks.pickFeedback = request->pickFeedback;
-  if (request->track != nullptr && request->sketch != nullptr) {
-    hooks.track = [track = request->track, sketch = request->sketch] { track(*sketch); };
-  }
-  return RunExpressionCalculator(request->sketch, QString::fromStdU16String(request->captionText),
-                                 request->helpTopic, request->source, request->functionName,
-                                 request->parents, &request->notationStyle, hooks);
-}
-
 // The label the next object of the class would take, without taking it.
 std::u16string PeekLabel(const Sketch& sketch, int32_t labelClass) {
   LabelCounters counters = sketch.labelCounters;
@@ -66,7 +46,6 @@ CalculationDoubleClick g_doubleClick;
 void InstallCalculatorMenu(Modules& modules) {
   modules.Subscribers<ObjectDoubleClickHandler>().Add(&g_doubleClick);
   InstallCalculatorCommands(modules);
-  modules.Hooks<CalculatorDialogRunnerHook>().Install({&RunCalculator});
   modules.Hooks<LabelProposerHook>().Install({&PeekLabel});
   InstallCalcEditOperation(modules);
   InstallSampledFunctions(modules);

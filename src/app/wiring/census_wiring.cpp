@@ -12,6 +12,7 @@ namespace {
 
 class AppCensusHost final : public CensusHost {
  public:
+  ScriptState* script = nullptr;  // that of the workspace installed for
   bool MotionControllerShown() override { return MotionBarShown(); }
   void RefreshMotionControllerControls() override {
     if (MotionBar* bar = TheMotionBar()) bar->Refresh();
@@ -24,9 +25,7 @@ class AppCensusHost final : public CensusHost {
   }
   // The script view's prompt says which given the user selects next; it
   // follows every selection change, however the selection was made.
-  void RematchCustomTools(Sketch* sketch) override {
-    TheScriptState().TrackSelectionAgainstGivens(sketch);
-  }
+  void RematchCustomTools(Sketch* sketch) override { script->TrackSelectionAgainstGivens(sketch); }
   // The context menu copies the Colour popup in this state.
   void DisableColorMenu() override { NoteColorMenu({}); }
   void UpdateColorMenu(bool hasColor, uint32_t color) override {
@@ -38,7 +37,8 @@ AppCensusHost g_censusHost;
 
 }  // namespace
 
-void InstallCensusWiring(Modules& modules) {
+void InstallCensusWiring(Modules& modules, Workspace& workspace) {
+  g_censusHost.script = &ScriptStateOf(workspace);
   modules.Service<CensusHost>().Install(&g_censusHost);
 }
 

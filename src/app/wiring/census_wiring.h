@@ -3,8 +3,10 @@
 // library (whether motions run, are paused, or run in any document).
 namespace vel {
 
+class Workspace;
+
 class Modules;
 
-void InstallCensusWiring(Modules& modules);
+void InstallCensusWiring(Modules& modules, Workspace& workspace);
 
 }  // namespace vel

@@ -13,7 +13,6 @@
 #include "app/frame/main_frame.h"
 #include "app/shell/frame_access.h"
 #include "commands/command_host.h"
-#include "commands/construct/locus_command.h"
 #include "commands/transform/custom_transforms.h"
 #include "dialogs/custom_tools/tool_name_dialog.h"
 #include "dialogs/transform/custom_transform_editor.h"
@@ -121,22 +120,23 @@ void AddDigitKeys(MainFrame* frame) {
   }
 }
 
-bool FinishSelectionCheck() {
-  LocusCommand::FinishState();
-  // A point that depends on another selected point is what a
-  // transformation needs; whether a path is there too does not matter.
-  return CurrentLocusCommandFinding().pointToPoint;
+}  // namespace
+
+bool RunCustomTransformNameDialog(Sketch& sketch, std::u16string* name) {
+  return RunTransformNameDialog(sketch, name);
 }
 
-void RebuildSection() {
+bool RunCustomTransformEditor(Sketch& sketch, CustomTransformEditorState* state) {
+  return RunTransformEditor(sketch, state);
+}
+
+void RebuildCustomTransformSection() {
   MainFrame* frame = MainFrame::Instance();
   if (frame == nullptr) return;
   AddDigitKeys(frame);
   RebuildTransformSectionItems(frame->Menus(), TransformSection().sectionEnabled);
   frame->RebuildMenuBar();
 }
-
-}  // namespace
 
 void SetCustomTransformSectionEnabled(bool enabled) {
   TransformSection().sectionEnabled = enabled;
@@ -161,12 +161,6 @@ void SetCustomTransformSectionEnabled(bool enabled) {
 
 void InstallCustomTransformWiring(Modules& modules) {
   InstallCustomTransformCommands(modules);
-  CustomTransformRunnerHooks hooks;
-  hooks.name = &RunTransformNameDialog;
-  hooks.editor = &RunTransformEditor;
-  hooks.sectionChanged = &RebuildSection;
-  hooks.finishSelectionCheck = &FinishSelectionCheck;
-  modules.Hooks<CustomTransformRunnerHooks>().Install(hooks);
 }
 
 }  // namespace vel

@@ -7,35 +7,12 @@
 #include "engine/services/modules.h"
 
 namespace vel {
-namespace {
-
-int32_t RunPlotPoints(Sketch& sketch, PlotPointRecord* record) {
-  PlotPointDialogHooks hooks;
-  hooks.fieldsChanged = &PlotPointFieldsChanged;
-  hooks.pickTest = &PlotPointPickTest;
-  hooks.pickAccept = &PlotPointPickAccept;
-  return RunPlotPointDialog(sketch, record, hooks);
-}
-
-int32_t RunPlotValue(Sketch& sketch, PlotValueRecord* record) {
-  PlotValueDialogHooks hooks;
-  hooks.fieldsChanged = &PlotValueFieldsChanged;
-  hooks.pickTest = &PlotValuePickTest;
-  hooks.pickAccept = &PlotValuePickAccept;
-  return RunPlotValueDialog(sketch, record, hooks);
-}
-
-}  // namespace
-
 void InstallGraphMenu(Modules& modules) {
   InstallGraphCommands(modules);
-  modules.Hooks<PlotDialogRunnerHooks>().Install({&RunPlotPoints, &RunPlotValue});
-  modules.Hooks<PlotCurveDialogRunnerHook>().Install({&RunPlotCurveDialog});
 }
 
 void InstallPlotTableData(Modules& modules) {
   InstallPlotTableDataCommand(modules);
-  modules.Hooks<PlotDataDialogRunnerHook>().Install({&RunPlotDataDialog});
 }
 
 }  // namespace vel

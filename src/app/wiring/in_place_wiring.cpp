@@ -22,11 +22,13 @@
 #include "engine/services/dialog_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/modules.h"
+#include "engine/services/pointer_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_capture.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
 #include "interaction/hit_testing.h"
@@ -48,9 +50,17 @@ namespace {
 
 // Where the pointer's gesture went since the last press.
 enum class Gesture { kNone, kText, kWrapWidth, kPick };
-Gesture g_gesture = Gesture::kNone;
-// The format bar was shown by the caption edit under way.
-bool g_formatBarShownForEdit = false;
+
+// The in-place edit's part of the program's workspace.
+struct InPlaceEditState {
+  Gesture gesture = Gesture::kNone;
+  // The format bar was shown by the caption edit under way.
+  bool formatBarShownForEdit = false;
+};
+
+InPlaceEditState& EditState() {
+  return CurrentWorkspace().Part<InPlaceEditState>();
+}
 
 QtTextClipboard& Clipboard() {
   static QtTextClipboard clipboard;
@@ -111,7 +121,7 @@ bool OnInputMethod(Sketch*, QInputMethodEvent& event) {
 
 bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) {
   if (!EditingOn(sketch)) {
-    g_gesture = Gesture::kNone;
+    EditState().gesture = Gesture::kNone;
     return false;
   }
   TextEditor* editor = InPlaceTextEdit::Editor();
@@ -120,10 +130,10 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
     bool corner = false;
     if (InPlaceTextEdit::ContainsPoint(point, &corner)) {
       if (corner && InPlaceTextEdit::Mode() == kEditCaption) {
-        g_gesture = Gesture::kWrapWidth;
+        EditState().gesture = Gesture::kWrapWidth;
         editor->BeginWrapWidthTracking(point.x, point.y);
       } else {
-        g_gesture = Gesture::kText;
+        EditState().gesture = Gesture::kText;
         editor->MousePress(point.x, point.y, shift);
       }
       return true;
@@ -133,22 +143,22 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
     // the edit ends (the press does nothing more).
     if (InPlaceTextEdit::Mode() == kEditCaption &&
         (HitTestSketch(sketch, point, nullptr, true, nullptr, nullptr) != nullptr ||
-         CurrentTool() == kToolPoint) &&
+         PointerSvc().CurrentTool() == kToolPoint) &&
         BeginReferencePick(point)) {
-      g_gesture = Gesture::kPick;
+      EditState().gesture = Gesture::kPick;
       return true;
     }
-    g_gesture = Gesture::kNone;
+    EditState().gesture = Gesture::kNone;
     EndInPlaceTextEdit(true);
     return true;
   }
-  switch (g_gesture) {
+  switch (EditState().gesture) {
     case Gesture::kText:
       if (kind == 1) {
         editor->MouseMove(point.x, point.y);
       } else {
         editor->MouseRelease(point.x, point.y);
-        g_gesture = Gesture::kNone;
+        EditState().gesture = Gesture::kNone;
       }
       return true;
     case Gesture::kWrapWidth:
@@ -156,7 +166,7 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
         editor->TrackWrapWidth(point.x, point.y);
       } else {
         editor->EndWrapWidthTracking();
-        g_gesture = Gesture::kNone;
+        EditState().gesture = Gesture::kNone;
       }
       return true;
     case Gesture::kPick:
@@ -164,7 +174,7 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
         TrackReferencePick(point);
       } else {
         EndReferencePick(point);
-        g_gesture = Gesture::kNone;
+        EditState().gesture = Gesture::kNone;
       }
       return true;
     case Gesture::kNone:
@@ -194,7 +204,7 @@ void RefreshLabelCommands(GObj* obj) {
 // captions' starter).
 class TextTool : public PointerTool {
  public:
-  void Press(Sketch& sketch, int32_t, int32_t, ScreenPoint point) override {
+  void Press(PointerStateMachine&, Sketch& sketch, int32_t, int32_t, ScreenPoint point) override {
     GObj* hit = HitTestSketch(&sketch, point, nullptr, true, nullptr, nullptr);
     if (TextToolTogglesLabel(sketch, hit)) {
       const bool show = hit->label.shown == 0;
@@ -211,7 +221,8 @@ class TextTool : public PointerTool {
   }
   // A double click on a label, or on an object that draws one, opens the
   // label page of its object (showing a hidden label first).
-  bool DoubleClick(Sketch& sketch, int32_t, int32_t, ScreenPoint point) override {
+  bool DoubleClick(PointerStateMachine&, Sketch& sketch, int32_t, int32_t,
+                   ScreenPoint point) override {
     uint8_t flags = 0;
     GObj* hit = HitTestSketch(&sketch, point, nullptr, true, &flags, nullptr);
     if (hit == nullptr || ((flags & kHitLabel) == 0 && !TextToolTogglesLabel(sketch, hit)))
@@ -261,7 +272,7 @@ void ScrollActiveView(Sketch& sketch, int32_t dx, int32_t dy) {
 // A free point where the paper was pressed, while the point tool is the
 // current tool.
 GObj* MakePointForReference(Sketch& sketch, ScreenPoint at) {
-  if (CurrentTool() != kToolPoint) return nullptr;
+  if (PointerSvc().CurrentTool() != kToolPoint) return nullptr;
   GObj* point = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, 0, nullptr, 0,
                                          true, false, nullptr);
   if (point != nullptr) Point::MoveTo(sketch, point, 1, nullptr, false, at.x, at.y);
@@ -276,17 +287,18 @@ void ShowFormatBarForEdit(Sketch* sketch) {
     return;
   }
   frame->FormatBar()->show();
-  g_formatBarShownForEdit = true;
+  EditState().formatBarShownForEdit = true;
 }
 
 // The text window goes when the edit showed it or it floats on its own.
 void HideTextWindow() {
   FrameAccess* frame = FrameAccess::Instance();
   QToolBar* bar = frame != nullptr ? frame->FormatBar() : nullptr;
-  if (bar != nullptr && bar->isVisible() && (g_formatBarShownForEdit || bar->isFloating())) {
+  if (bar != nullptr && bar->isVisible() &&
+      (EditState().formatBarShownForEdit || bar->isFloating())) {
     bar->hide();
   }
-  g_formatBarShownForEdit = false;
+  EditState().formatBarShownForEdit = false;
 }
 
 // The view hands its input to the edit open on its sketch first.

@@ -147,10 +147,10 @@ AppKeyboardHost* g_keyboardHost = nullptr;
 
 }  // namespace
 
-void InstallKeyboardWiring(Modules& modules) {
+void InstallKeyboardWiring(Modules& modules, Workspace& workspace) {
   if (g_keyboardHost == nullptr) g_keyboardHost = new AppKeyboardHost;
   modules.Service<KeyboardHost>().Install(g_keyboardHost);
-  InstallSketchKeys(modules);
+  InstallSketchKeys(modules, workspace);
 }
 
 }  // namespace vel

@@ -5,8 +5,10 @@
 // document's pages.
 namespace vel {
 
+class Workspace;
+
 class Modules;
 
-void InstallKeyboardWiring(Modules& modules);
+void InstallKeyboardWiring(Modules& modules, Workspace& workspace);
 
 }  // namespace vel

@@ -38,6 +38,7 @@
 #include "app/wiring/calculator_wiring.h"
 #include "app/wiring/caption_wiring.h"
 #include "app/wiring/census_wiring.h"
+#include "app/wiring/command_dialogs_wiring.h"
 #include "app/wiring/custom_color_wiring.h"
 #include "app/wiring/custom_transform_wiring.h"
 #include "app/wiring/graph_menu_wiring.h"
@@ -97,6 +98,7 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "interaction/angle_mark_gesture.h"
 #include "interaction/construction_tools.h"
 #include "interaction/drag_motion.h"
@@ -161,31 +163,14 @@ bool AxisTickLabelUnder(const Sketch& sketch, GObj* obj, ScreenPoint point) {
 
 // Rotate and dilate drags turn about the marked centre.
 bool MarkedDragCentre(Sketch& sketch, int32_t mode, PointD* centre) {
-  GObj* point = FindOrMarkCenter(sketch, mode == kDragRotate ? 1 : 2);
+  GObj* point = FindOrMarkCenter(
+      sketch, mode == kDragRotate ? TransformCommandKind::Rotate : TransformCommandKind::Dilate);
   if (point == nullptr) return false;
   *centre = PointD{AsPoint(point)->x, AsPoint(point)->y};
   return true;
 }
 
-// The Translate, Rotate and Dilate dialogs preview through the transform
-// commands and pick givens with them.
-int32_t RunTransformDialogWithPreview(Sketch& sketch, TransformDialogRecord* state, int32_t kind) {
-  TransformDialogHooks hooks;
-  hooks.fieldsChanged = [](Sketch& on, TransformDialogRecord* s) {
-    return UpdateTransformPreview(on, s);
-  };
-  hooks.pickFilter = &TransformPickFilter;
-  hooks.pickAccept = &MarkPickedGiven;
-  hooks.pickChanged = &TransformPickChanged;
-  return RunTransformDialogWindow(sketch, state, kind, hooks);
-}
-
 // The angle-mark gesture's preview arcs are drawn as angle markers draw theirs.
-// The colour dialogs through the dialog factory.
-bool RunColorDialog(DialogKind dialogKind, ColorDialogState* state, int32_t helpTopic) {
-  return RunModalDialog(nullptr, nullptr, dialogKind, state, helpTopic);
-}
-
 void PaintAngleArc(DrawContext* dc, const AngleArcRequest& arc) {
   const ColorRef colour = arc.colour;
   DrawArcObject(static_cast<RenderContext*>(dc), QPointF(arc.centre.x, arc.centre.y),
@@ -226,7 +211,7 @@ void InstallObjectPickWiring(Modules& modules) {
   modules.Hooks<ObjectReferenceHooks>().Set(&ObjectReferenceHooks::linkObject, &LinkedObject);
   modules.Hooks<ObjectReferenceHooks>().Set(&ObjectReferenceHooks::setLinkLook, &ShowLinkLook);
   modules.Hooks<CursorApplierHook>().Install({&ApplyCursorToActiveView});
-  modules.Hooks<ObjectPickSessionOps>().Install(SketchObjectPickSession());
+  modules.Service<ObjectPickSession>().Install(&SketchObjectPickSession());
 }
 // What a click of a construction tool will do, in the status bar.
 class ConstructionStatusToBar : public ConstructionStatusSink {
@@ -280,7 +265,7 @@ class ProgramDialogShell final : public DialogShell {
 
 }  // namespace
 
-void RegisterModules(Modules& modules) {
+void RegisterModules(Modules& modules, Workspace& workspace) {
   // Lower code finds its seams in the modules in force.
   assert(&modules == &modules);
   // The shell's services (code page, message boxes, status hints); the
@@ -305,14 +290,14 @@ void RegisterModules(Modules& modules) {
   // text tool's click and Merge Text To Point (action MergeTextToPoint). After the class
   // drawing, whose text slots come first; before the commands.
   InstallCaptionWiring(modules);
-  // The view's updates and marquee drawing; the pointer state machine
-  // (pointer input, pointer services, drag frames, cancel on sketch loss).
+  // The view's updates and marquee drawing; the workspace's pointer state
+  // machine (pointer services, drag frames, cancel on sketch loss).
   InstallSketchViewServices(modules);
-  InstallPointerStateMachine(modules);
+  InstallPointerStateMachine(modules, workspace);
   // Motions step on the frame tick after the pointer's drag.
   InstallMotionWiring(modules);
   // The menus' state programs ask whether motions run.
-  InstallCensusWiring(modules);
+  InstallCensusWiring(modules, workspace);
   // The marker tool's angle-mark gesture, its preview drawn by the render library.
   InstallMarkerTool(modules);
   // Its free ink: drawn by the view, committed as pictures (after the
@@ -370,15 +355,16 @@ void RegisterModules(Modules& modules) {
   // command table the library services provide.
   InstallCommandsLibraryServices(modules);
   InstallStateProgram(modules);
+  // The dialogs the commands below open (plot, colour, transform, custom
+  // transformations, Iterate, the calculator, a new locus's Properties).
+  InstallCommandDialogs(modules);
   // The Transform menu (action Transform) with its dialog; the mark slots tell the
   // dialog's state what is marked.
   InstallTransformCommands(modules);
   InstallCustomTransformWiring(modules);
-  modules.Hooks<TransformDialogRunnerHook>().Install({&RunTransformDialogWithPreview});
   // --- iteration: the Iterate command of the Transform menu (action Iterate)
   // with its dialog, and the depth steps of selected iterations (72).
   InstallIterateCommands(modules);
-  modules.Hooks<IterateDialogRunnerHook>().Install({&RunIterateDialog});
   // Tables of iterated values ask the rules how many images they make.
   modules.Service<IterationRowsSource>().Install(IterationRowCounts());
   // The Mark commands (action Mark), and the flash in the view that shows
@@ -389,7 +375,7 @@ void RegisterModules(Modules& modules) {
   // through them (the mark-30 listener; after the other mark listeners,
   // since each keeps the slots it does not own).
   InstallScriptToolView(modules);
-  InstallToolStepping(modules);
+  InstallToolStepping(modules, workspace);
   // The grid items of the Graph menu (grid forms, trig axes, grid points,
   // snapping to the grid).
   InstallGridCommands(modules);
@@ -433,9 +419,8 @@ void RegisterModules(Modules& modules) {
   InstallTextFromPointSplit(modules);
   // Colour by value (action ColorByValue) with the colour dialogs of the factory.
   InstallColorByValueCommand(modules);
-  modules.Hooks<ColorDialogRunnerHook>().Install({&RunColorDialog});
   // The keyboard on the sketch: characters, arrows, Tab, Enter, pages.
-  InstallKeyboardWiring(modules);
+  InstallKeyboardWiring(modules, workspace);
   // The Construct and Measure menus' recipes (action ConstructByRecipe), Connect,
   // Intersect, Point On Object, Hide and the arc interiors.
   InstallConstructCommands(modules);
@@ -515,14 +500,15 @@ void RegisterModules(Modules& modules) {
   // --- Custom tools: how the user reaches them ---
   // Naming a new tool with the new-tool dialog, the toolbox taking a
   // chosen tool (tool 16), the active document's tool list for New Tool.
-  InstallCustomToolsShell(modules);
+  InstallCustomToolsShell(modules, workspace);
   // The tool folder's scan reads documents' tools, reports what it found
   // and leaves the custom tool whose document went (the scan itself runs
   // once the main window is there).
-  InstallToolFolderHooks(modules);
-  // The given the toolbox waits for is the script view's chosen row.
+  InstallToolFolderHooks(modules, workspace);
+  // The given the toolbox waits for is the script view's chosen row (a
+  // record of plain functions: the script state of the workspace in force).
   modules.Hooks<CustomToolGivenHook>().Install({[](int32_t given, bool mayConstruct) {
-    TheScriptState().SelectScriptStep(given, mayConstruct);
+    ScriptStateOf(CurrentWorkspace()).SelectScriptStep(given, mayConstruct);
   }});
 }
 
@@ -538,7 +524,7 @@ void RegisterWindowModules(MainFrame* frame) {
   new ModalKeepAlive(frame);  // owned by the frame
   InstallIdleWork(modules, frame);
   // --- script view: the custom tools' script in the frame's dock ---
-  AttachScriptView(frame->ScriptView());
+  AttachScriptView(ScriptStateOf(frame->FrameWorkspace()), frame->ScriptView());
   // --- tool folder: its documents' tools for the custom-tools menu; the
   // remembered folder (or the command line's) is scanned in the background.
   InstallToolFolderShell();

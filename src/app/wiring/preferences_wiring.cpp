@@ -170,8 +170,8 @@ void RunPreferences(Sketch* sketch, bool advanced) {
     if (context.resolutionChanged) ShowEngineMessage(kResolutionAfterRestartMessage, 0);
     if (folderChanged) {
       ResetToolState(true, true, false, false);
-      FreeToolFolderLists();
-      ScheduleToolFolderScan(false);
+      FreeToolFolderLists(ProgramModules());
+      ScheduleToolFolderScan(ProgramModules(), false);
     }
     if (accelerationChanged) {
       SetAccelerationPreference(app.graphicsAcceleration);

@@ -14,13 +14,6 @@
 namespace vel {
 namespace {
 
-// A new locus's Plot page: false when the user cancelled it.
-bool RunNewLocusProperties(Sketch& sketch, GObj* locus, int32_t page) {
-  bool cancelled = false;
-  ShowObjectProperties(ProgramModules(), sketch, true, locus, page, &cancelled);
-  return !cancelled;
-}
-
 void ShowPopupObjectProperties(Sketch& sketch, GObj* obj) {
   if (PropertiesRunOpen()) {
     QApplication::beep();
@@ -42,7 +35,6 @@ void InstallPropertiesWiring(Modules& modules) {
     }
     ShowPropertiesOfSelection(ProgramModules(), *sketch);
   });
-  modules.Hooks<LocusPropertiesRunnerHook>().Install({&RunNewLocusProperties});
   modules.Hooks<ShowPropertiesHook>().Install({&ShowPopupObjectProperties});
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "commands/census_host.h"
+#include "commands/command_ports.h"
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "commands/selection_census.h"
@@ -329,8 +330,8 @@ void LocusCommand::Run(Sketch& sketch, int32_t mode) {
   }
   const bool fresh = (status & kCreateReused) == 0;
   if (mode == 2) {
-    const LocusPropertiesRunner run = ProgramModules().Hooks<LocusPropertiesRunnerHook>().Get().run;
-    const bool accepted = run == nullptr || run(sketch, locus, kPlotPropertiesPage);
+    const bool accepted =
+        TheCommandPorts().Dialogs().LocusProperties(sketch, locus, kPlotPropertiesPage);
     if (!accepted) {
       if (fresh) {
         InvalidateObject(sketch, locus);
@@ -363,11 +364,24 @@ void ResetLocusCommandState() {
   State() = StateRecord{};
 }
 
+namespace {
+
+class LocusDeferredCheck final : public DeferredCheck {
+ public:
+  void Arm(Sketch* sketch, int32_t row, int32_t record) override {
+    LocusCommand::ScheduleState(sketch, row, record != kLocusCommandRecord);
+  }
+  bool FinishForTransform() override {
+    LocusCommand::FinishState();
+    return CurrentLocusCommandFinding().pointToPoint;
+  }
+};
+
+}  // namespace
+
 void InstallLocusCommand(Modules& modules) {
-  modules.Hooks<DeferredCheckHooks>().Set(
-      &DeferredCheckHooks::arm, +[](Sketch* sketch, int32_t row, int32_t record) {
-        LocusCommand::ScheduleState(sketch, row, record != kLocusCommandRecord);
-      });
+  static LocusDeferredCheck check;
+  modules.Service<DeferredCheck>().Install(&check);
   InstallCommandAction(modules, CommandAction::Locus, &LocusCommandAction);
   WatchSketches();
 }

@@ -54,13 +54,6 @@ struct LocusCommandFinding {
 };
 LocusCommandFinding CurrentLocusCommandFinding();
 
-// The Properties of a new locus at a page; true when the user accepted.
-// Without a runner (no Properties sheet yet) a new locus counts as accepted.
-using LocusPropertiesRunner = bool (*)(Sketch& sketch, GObj* locus, int32_t page);
-struct LocusPropertiesRunnerHook {
-  LocusPropertiesRunner run = nullptr;
-};
-
 // Stops the computation and forgets it (tests, and a sketch going away).
 void ResetLocusCommandState();
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "commands/command_ports.h"
 #include "commands/command_table.h"
 #include "commands/selection_census.h"
 #include "constructions/parametric_color.h"
@@ -131,9 +132,9 @@ void ColorByValueCommand(Sketch* sketch, int32_t /*argument*/) {
   ColorDialogState edited = ColorDialogStateOf(three);
   edited.fields[kCdStart].value.d = g_rangeStart;
   edited.fields[kCdEnd].value.d = g_rangeEnd;
-  const ColorDialogRunner run = ProgramModules().Hooks<ColorDialogRunnerHook>().Get().run;
-  if (run == nullptr || !run(three ? DialogKind::ColorByThreeValues : DialogKind::ColorByOneValue,
-                             &edited, three ? kColorByThreeHelpTopic : kColorByOneHelpTopic)) {
+  if (!TheCommandPorts().Dialogs().ColorByValue(
+          three ? DialogKind::ColorByThreeValues : DialogKind::ColorByOneValue, &edited,
+          three ? kColorByThreeHelpTopic : kColorByOneHelpTopic)) {
     return;
   }
   const double start = edited.fields[kCdStart].value.d;

@@ -31,14 +31,6 @@ struct ColorDialogState {
 };
 static_assert(sizeof(ColorDialogState) == 96);
 
-// The dialog of the kind (ColorByOneValue or ColorByThreeValues) on the
-// state; true for OK. Without a runner the command is cancelled.
-using ColorDialogRunner = bool (*)(DialogKind dialogKind, ColorDialogState* state,
-                                   int32_t helpTopic);
-struct ColorDialogRunnerHook {
-  ColorDialogRunner run = nullptr;
-};
-
 // The kept states of the two dialogs and the range they share.
 ColorDialogState& ColorDialogStateOf(bool threeValues);
 void ResetColorByValueDialogs();

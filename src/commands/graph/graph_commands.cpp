@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/command_ports.h"
 #include "commands/command_rows.h"
 #include "commands/graph/coord_system_creation.h"
 #include "commands/graph/plotted_points.h"
@@ -206,11 +207,9 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
   record.polar = current != nullptr && AsCoordSystem(current)->gridForm == kGridPolar ? 1 : 0;
   record.domainMin = g_domainLow;
   record.domainMax = g_domainHigh;
-  if (const PlotCurveDialogRunner run =
-          ProgramModules().Hooks<PlotCurveDialogRunnerHook>().Get().run;
-      run != nullptr) {
+  {
     void* token = DialogSvc().DisableActiveDialog();
-    const int32_t answer = run(*sketch, &record);
+    const int32_t answer = TheCommandPorts().Dialogs().PlotCurve(*sketch, &record);
     DialogSvc().RestoreActiveDialog(token);
     if (answer != 1) return;
   }

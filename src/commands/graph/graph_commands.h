@@ -30,11 +30,6 @@ void ToggleGridCommand(Sketch* sketch, int32_t argument);
 // the dialog (the last one used is offered again).
 void PlotParametricCurveCommand(Sketch* sketch, int32_t argument);
 
-// The parametric-curve dialog: 1 OK with the record's choice, 2 Cancel.
-using PlotCurveDialogRunner = int32_t (*)(Sketch& sketch, PlotCurveRecord* record);
-struct PlotCurveDialogRunnerHook {
-  PlotCurveDialogRunner run = nullptr;
-};
 // The domain the curve command offers next; starts as [0, 1].
 void RememberedCurveDomain(double* low, double* high);
 void ResetRememberedCurveDomain();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "commands/command_ports.h"
 #include "commands/command_table.h"
 #include "constructions/coord_system.h"
 #include "engine/base/constants.h"
@@ -154,13 +155,9 @@ void PlotTableDataCommand(Sketch* sketch, int32_t /*argument*/) {
   for (int32_t column = 1; column < table->columns; ++column) {
     record.headers[static_cast<size_t>(column)] = TableColumnHeader(*sketch, table, column);
   }
-  const auto run = ProgramModules().Hooks<PlotDataDialogRunnerHook>().Get().run;
-  int32_t answer = 2;
-  if (run != nullptr) {
-    void* token = DialogSvc().DisableActiveDialog();
-    answer = run(*sketch, &record);
-    DialogSvc().RestoreActiveDialog(token);
-  }
+  void* token = DialogSvc().DisableActiveDialog();
+  const int32_t answer = TheCommandPorts().Dialogs().PlotData(*sketch, &record);
+  DialogSvc().RestoreActiveDialog(token);
   FreeHeaders(&record);
   // The dialog may have let the sketch change under it.
   if (answer != 1 || SelectedPlotTable(*sketch) != table) return;

@@ -15,11 +15,6 @@ struct Sketch;
 struct Table;
 class Modules;
 
-// The column dialog: 1 OK (the record holds the choice), 2 Cancel.
-struct PlotDataDialogRunnerHook {
-  int32_t (*run)(Sketch& sketch, PlotDataRecord* record) = nullptr;
-};
-
 // Marks the shown columns that hold a number in an entry row and proposes
 // the first such column for x and the second for y (the first for both
 // when there is only one). False when no column holds a number.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "commands/command_ports.h"
 #include "commands/string_lists.h"
 #include "constructions/axis.h"
 #include "constructions/class_access.h"
@@ -75,10 +76,10 @@ GObj* CurrentSystem(Sketch& sketch) {
 // Runs a dialog with the active modeless dialog disabled, as a modal dialog
 // of its own.
 template <typename Record>
-int32_t RunDialog(int32_t (*runner)(Sketch&, Record*), Sketch& sketch, Record* record) {
-  if (runner == nullptr) return 2;
+int32_t RunDialog(int32_t (CommandDialogs::*runner)(Sketch&, Record*), Sketch& sketch,
+                  Record* record) {
   void* token = DialogSvc().DisableActiveDialog();
-  const int32_t answer = runner(sketch, record);
+  const int32_t answer = (TheCommandPorts().Dialogs().*runner)(sketch, record);
   DialogSvc().RestoreActiveDialog(token);
   return answer;
 }
@@ -258,8 +259,7 @@ void CmdPlotPoints(Sketch* sketch, int32_t argument) {
   record.previousMode = record.mode;
   record.firstValue = 1.0;
   record.secondValue = !polar ? 1.0 : Degrees(*sketch) ? kDefaultDegrees : kQuarterPi;
-  if (RunDialog(ProgramModules().Hooks<PlotDialogRunnerHooks>().Get().runPlotPoint, *sketch,
-                &record) == 1)
+  if (RunDialog(&CommandDialogs::PlotPoint, *sketch, &record) == 1)
     CreatePlottedPoint(*sketch, &record);
 }
 
@@ -396,9 +396,7 @@ void CmdPlotValue(Sketch* sketch, int32_t /*argument*/) {
   }
   if (record.path == kNoObject && !FindDefaultPath(*sketch, &record)) return;
   PlotValueFieldsChanged(*sketch, &record);
-  if (RunDialog(ProgramModules().Hooks<PlotDialogRunnerHooks>().Get().runPlotValue, *sketch,
-                &record) != 1)
-    return;
+  if (RunDialog(&CommandDialogs::PlotValue, *sketch, &record) != 1) return;
   GObj* path = sketch->At(record.path);
   GObj* valueObject = sketch->At(record.valueObject);
   if (path == nullptr) return;

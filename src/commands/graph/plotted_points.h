@@ -14,16 +14,6 @@
 namespace vel {
 
 struct Sketch;
-// The dialogs: 1 OK, 2 Cancel (or Done).
-// Each is opened on the command's sketch.
-using PlotPointDialogRunner = int32_t (*)(Sketch& sketch, PlotPointRecord* record);
-using PlotValueDialogRunner = int32_t (*)(Sketch& sketch, PlotValueRecord* record);
-// Null: the command is cancelled.
-struct PlotDialogRunnerHooks {
-  PlotPointDialogRunner runPlotPoint = nullptr;
-  PlotValueDialogRunner runPlotValue = nullptr;
-};
-
 // Action PlotPoints. An argument with any of bits 0 to 29 set does nothing.
 void CmdPlotPoints(Sketch* sketch, int32_t argument);
 // Action PlotPointAtValue; the argument is ignored.

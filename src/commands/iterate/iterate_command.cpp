@@ -1,6 +1,7 @@
 // The Iterate command and the depth steps of selected iterations.
 #include "commands/iterate/iterate_command.h"
 
+#include "commands/command_ports.h"
 #include "commands/command_table.h"
 #include "commands/iterate/iterate_grid.h"
 #include "engine/services/modules.h"
@@ -30,15 +31,10 @@ void CmdIterate(Sketch* sketch, int32_t mode) {
     return;
   }
   if (dropped) ShowEngineMessage(kMessageDependentsDropped, 0);
-  const IterateDialogRunner run = ProgramModules().Hooks<IterateDialogRunnerHook>().Get().run;
-  if (run == nullptr) {
-    grid.Free();
-    return;
-  }
   grid.dialogOpen = true;
   grid.RebuildPreview(false);
   grid.SyncControls();
-  const int32_t result = run(*sketch, &grid);
+  const int32_t result = TheCommandPorts().Dialogs().Iterate(*sketch, &grid);
   grid.dialogOpen = false;
   grid.Finish(result == 1);
 }

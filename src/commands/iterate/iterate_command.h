@@ -13,14 +13,6 @@ class Modules;
 
 struct IterateGrid;
 
-// Runs the dialog over the grid of the sketch until the user ends it: 1
-// Iterate, else cancelled. The grid's pick callbacks and commands do the
-// work meanwhile.
-using IterateDialogRunner = int32_t (*)(Sketch& sketch, IterateGrid* grid);
-struct IterateDialogRunnerHook {
-  IterateDialogRunner run = nullptr;
-};
-
 // The command: mode 0 plain, nonzero with a depth value.
 void CmdIterate(Sketch* sketch, int32_t mode);
 // The keyboard and menu steps of the selected iterations' depth.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/command_ports.h"
 #include "commands/command_table.h"
 #include "commands/construct/construct_commands.h"
 #include "commands/string_lists.h"
@@ -571,8 +572,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   request.pickFeedback = &CalcPickFeedback;
   request.newParameter = &NewParameterFromCalculator;
   request.track = &RunTimersWhileTracking;
-  const CalculatorDialogRunner run = ProgramModules().Hooks<CalculatorDialogRunnerHook>().Get().run;
-  const bool accepted = run != nullptr && run(&request) == 1;
+  const bool accepted = TheCommandPorts().Dialogs().Calculator(&request) == 1;
   notation = request.notationStyle;
   ClearMark(sketch, kCandidateMark);
   ClearCandidates(sketch);

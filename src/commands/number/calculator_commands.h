@@ -63,11 +63,6 @@ struct CalculatorRequest {
   // catch up.
   void (*track)(Sketch& sketch) = nullptr;
 };
-using CalculatorDialogRunner = int32_t (*)(CalculatorRequest* request);
-// The seam that runs it (null: the command fails as if cancelled).
-struct CalculatorDialogRunnerHook {
-  CalculatorDialogRunner run = nullptr;
-};
 
 // The automatic label the next object of the label class would get in the
 // sketch (the text library answers; empty until it is installed).

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/command_ports.h"
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "commands/menu_builder.h"
@@ -87,10 +88,6 @@ std::vector<GObj*> SelectedNewestFirst(const Sketch& sketch) {
     out.push_back(o);
   }
   return out;
-}
-
-const CustomTransformRunnerHooks& Runners() {
-  return ProgramModules().Hooks<CustomTransformRunnerHooks>().Get();
 }
 
 // --- applying ---------------------------------------------------------------
@@ -195,8 +192,7 @@ void CreateCustomTransformCommand(Sketch* sketch, int32_t kind) {
     first = selected[0];
     second = plain;
   } else {
-    const auto finish = Runners().finishSelectionCheck;
-    if (finish != nullptr && !finish()) return;
+    if (!TheCommandPorts().Deferred().FinishForTransform()) return;
     if (selected.size() < 2) return;
     first = selected[1];
     second = selected[0];
@@ -226,9 +222,8 @@ void CreateCustomTransformCommand(Sketch* sketch, int32_t kind) {
   if (name.empty() || !IsTransformNameFree(*sketch, name)) {
     name = MakeDefaultTransformName(*sketch, word);
   }
-  const TransformNameRunner ask = Runners().name;
   for (;;) {
-    if (ask == nullptr || !ask(*sketch, &name)) return;
+    if (!TheCommandPorts().Dialogs().TransformName(*sketch, &name)) return;
     name = BoundedTransformName(std::move(name));
     if (IsTransformNameFree(*sketch, name)) break;
     ShowEngineMessage(kMsgTransformNameTaken, 0);
@@ -316,8 +311,6 @@ bool ValidateTransformRename(CustomTransformEditorState* state, int32_t entry,
 
 void EditCustomTransformsCommand(Sketch* sketch, int32_t /*argument*/) {
   if (sketch == nullptr || CustomTransformCount(*sketch) == 0) return;
-  const TransformEditorRunner run = Runners().editor;
-  if (run == nullptr) return;
   CustomTransformEditorState state;
   for (CustomTransform* n = sketch->customTransforms; n != nullptr; n = n->next) {
     state.names.push_back(n->name);
@@ -325,7 +318,7 @@ void EditCustomTransformsCommand(Sketch* sketch, int32_t /*argument*/) {
   }
   const std::vector<CustomTransform*> before = state.nodes;
   const std::vector<std::u16string> namesBefore = state.names;
-  const bool ok = run(*sketch, &state);
+  const bool ok = TheCommandPorts().Dialogs().TransformEditor(*sketch, &state);
   HighlightTransformPair(&state, -1);
   if (!ok || (state.nodes == before && state.names == namesBefore)) return;
   // Entries the editor no longer lists are deleted.
@@ -436,7 +429,7 @@ int32_t EditTransformsCommandState(Sketch* sketch, int32_t /*row*/, uint16_t /*p
   g_sectionNames = std::move(names);
   g_sectionPresent = std::move(present);
   if (changed) {
-    if (const auto rebuilt = Runners().sectionChanged) rebuilt();
+    TheCommandPorts().Host().RebuildTransformSection();
   }
   return g_sectionNames.empty() ? 0 : 1;
 }

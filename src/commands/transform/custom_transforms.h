@@ -27,28 +27,14 @@ enum CustomTransformKind : int32_t {
   kCustomTransformColorPoints = 2,
 };
 
-// The name dialog: true with the entered name when the user confirms.
-using TransformNameRunner = bool (*)(Sketch& sketch, std::u16string* name);
-
 // The editor's working lists: the names and, per entry, the node it began
 // as (in the order shown). The editor reorders, renames and deletes
-// entries; its callbacks are the two below.
+// entries; its callbacks are the two below. The name dialog and the
+// editor are the program's (`CommandDialogs`).
 struct CustomTransformEditorState {
   std::vector<std::u16string> names;
   std::vector<CustomTransform*> nodes;
   CustomTransform* highlighted = nullptr;
-};
-// True for OK.
-using TransformEditorRunner = bool (*)(Sketch& sketch, CustomTransformEditorState* state);
-
-struct CustomTransformRunnerHooks {
-  TransformNameRunner name = nullptr;
-  TransformEditorRunner editor = nullptr;
-  // The section's names changed (TransformSectionNames): the menus follow.
-  void (*sectionChanged)() = nullptr;
-  // Runs the pending check of the selection that the state program armed
-  // to its end; true when it found the selection usable.
-  bool (*finishSelectionCheck)() = nullptr;
 };
 
 // Action 73.

@@ -104,7 +104,7 @@ bool SelectAngleOfTwoStraights(Sketch& sketch) {
 
 void ApplyMarkToSelection(Sketch* sketch, int32_t kind) {
   if (sketch == nullptr || kind < 0 || kind >= kMarkSlotTableCount) return;
-  if (kind == 10) {
+  if (kind == kMarkAngleOfTwoStraights) {
     if (!SelectAngleOfTwoStraights(*sketch)) return;
     kind = kSlotArmB;
   }

@@ -11,11 +11,14 @@ class Modules;
 
 struct GObj;
 
-// Marks the sketch's selection with mark kind (a mark slot,
-// 0..24); marked objects leave the selection. Kind 10 takes two selected
-// rays or segments that meet as the angle of their three
-// points. The marks follow their objects through undo; marking itself is
-// not a step of the history.
+// The mark kind that is no slot of its own: two selected rays or segments
+// that meet, marked as the angle of their three points.
+inline constexpr int32_t kMarkAngleOfTwoStraights = 10;
+
+// Marks the sketch's selection with mark kind (a mark slot, 0..24, or
+// kMarkAngleOfTwoStraights); marked objects leave the selection. The marks
+// follow their objects through undo; marking itself is not a step of the
+// history.
 void ApplyMarkToSelection(Sketch* sketch, int32_t kind);
 
 // Two selected rays or segments (with at most one other object) that

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "commands/command_ports.h"
 #include "commands/command_table.h"
 #include "constructions/class_access.h"
 #include "constructions/mark_slot_ops.h"
@@ -84,6 +85,10 @@ double D(const TransformDialogRecord& s, int32_t field) {
 }
 void SetI(TransformDialogRecord* s, int32_t field, int32_t v) {
   s->fields[static_cast<size_t>(field)].value.i = v;
+}
+// The record keeps the dialog's kind as its number.
+TransformCommandKind KindOf(const TransformDialogRecord& s) {
+  return static_cast<TransformCommandKind>(I(s, kTdKind));
 }
 
 std::vector<ObjRef> SelectedRefs(const Sketch& sketch) {
@@ -269,7 +274,7 @@ void ResetTransformDialogRecord(const SketchDefaults& defaults, TransformDialogR
 }
 
 void ConvertDialogUnits(const SketchDefaults& d, TransformDialogRecord* state, bool toDisplay,
-                        int32_t kind) {
+                        TransformCommandKind kind) {
   if (state == nullptr) return;
   const bool degrees = d.angleUnit == 1 || d.angleUnit == 2;
   const double angleFactor = degrees ? 180.0 / kPi : 1.0;
@@ -278,18 +283,18 @@ void ConvertDialogUnits(const SketchDefaults& d, TransformDialogRecord* state, b
     double& v = state->fields[static_cast<size_t>(field)].value.d;
     v = toDisplay ? v * factor : v / factor;
   };
-  if (kind == kTransformCommandTranslate) {
+  if (kind == TransformCommandKind::Translate) {
     convert(kTdPolarAngle, angleFactor);
     convert(kTdDistance, 1.0 / distanceFactor);
     convert(kTdVertical, 1.0 / distanceFactor);
-  } else if (kind == kTransformCommandRotate) {
+  } else if (kind == TransformCommandKind::Rotate) {
     convert(kTdRotationAngle, angleFactor);
   }
 }
 
 int32_t TransformDialogRow(const Sketch& sketch, const TransformDialogRecord& state) {
-  switch (I(state, kTdKind)) {
-    case kTransformCommandTranslate: {
+  switch (KindOf(state)) {
+    case TransformCommandKind::Translate: {
       const int32_t mode = I(state, kTdTranslateMode);
       const bool horizontal = I(state, kTdDistanceSource) == 1;
       if (mode == 2) return ToIndex(ConstraintRow::TranslateByVector);
@@ -305,13 +310,13 @@ int32_t TransformDialogRow(const Sketch& sketch, const TransformDialogRecord& st
       if (IsMarked(sketch, kSlotAngleMarker)) return horizontal ? 32 : 28;
       return horizontal ? 30 : 26;
     }
-    case kTransformCommandRotate:
+    case TransformCommandKind::Rotate:
       if (I(state, kTdRotationSource) != 1) return ToIndex(ConstraintRow::RotateFixed);
       if (IsMarked(sketch, kSlotAngleValue)) return 35;
       if (IsMarked(sketch, kSlotArmB)) return 34;
       if (IsMarked(sketch, kSlotAngleMarker)) return 36;
       return ToIndex(ConstraintRow::RotateFixed);
-    case kTransformCommandDilate:
+    case TransformCommandKind::Dilate:
       if (I(state, kTdRatioSource) != 1) return ToIndex(ConstraintRow::DilateFixed);
       if (IsMarked(sketch, kSlotRatioValue)) return 40;
       if (IsMarked(sketch, kSlotRatio2)) return 38;
@@ -521,8 +526,8 @@ bool TransformPickFilter(const Sketch& sketch, GObj* obj, const TransformDialogR
     const std::vector<ObjRef> selected = SelectedRefs(sketch);
     return !(selected.size() == 1 && selected[0] == obj->self);
   };
-  switch (I(state, kTdKind)) {
-    case kTransformCommandTranslate:
+  switch (KindOf(state)) {
+    case TransformCommandKind::Translate:
       if (point && obj != MarkedSlotObject(sketch, kSlotVectorEnd)) {
         id = 53;
       } else if (GenusIsA(obj->genus, Genus::DistanceValue) &&
@@ -533,14 +538,14 @@ bool TransformPickFilter(const Sketch& sketch, GObj* obj, const TransformDialogR
         id = 54;
       }
       break;
-    case kTransformCommandRotate:
+    case TransformCommandKind::Rotate:
       if (centreCandidate()) {
         id = 56;
       } else if (angle) {
         id = 57;
       }
       break;
-    case kTransformCommandDilate:
+    case TransformCommandKind::Dilate:
       if (centreCandidate()) {
         id = 58;
       } else if (GenusIsA(obj->genus, Genus::ScalarValue) &&
@@ -569,8 +574,8 @@ void MarkPickedGiven(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRe
   const bool point = GenusIsA(obj->genus, Genus::Point) != 0;
   const bool angleValue = GenusIsA(obj->genus, Genus::AngleValue) != 0;
   const bool marker = GenusIsA(obj->genus, Genus::AngleMarker) != 0;
-  switch (I(*state, kTdKind)) {
-    case kTransformCommandTranslate:
+  switch (KindOf(*state)) {
+    case TransformCommandKind::Translate:
       if (point) {
         if (GObj* end = MarkedSlotObject(sketch, kSlotVectorEnd))
           SetMark(sketch, kSlotVectorStart, end, nullptr, false);
@@ -589,7 +594,7 @@ void MarkPickedGiven(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRe
         SetI(state, kTdTranslateMode, 0);
       }
       break;
-    case kTransformCommandRotate:
+    case TransformCommandKind::Rotate:
       if (point) {
         SetMark(sketch, kSlotCentre, obj, nullptr, true);
       } else if (angleValue || marker) {
@@ -597,7 +602,7 @@ void MarkPickedGiven(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRe
         SetI(state, kTdRotationSource, 1);
       }
       break;
-    case kTransformCommandDilate:
+    case TransformCommandKind::Dilate:
       if (point) {
         SetMark(sketch, kSlotCentre, obj, nullptr, true);
       } else if (GenusIsA(obj->genus, Genus::ScalarValue)) {
@@ -629,13 +634,13 @@ int32_t TransformPickChangeCount() {
   return g_pickChanges;
 }
 
-int32_t RunTransformDialog(Sketch& sketch, int32_t kind) {
+int32_t RunTransformDialog(Sketch& sketch, TransformCommandKind kind) {
   TransformDialogRecord* state = CurrentTransformDialogRecord(sketch);
   g_preview = PreviewState{};
   g_preview.sketch = &sketch;
   g_preview.savedSelection = SelectedRefs(sketch);
-  SetI(state, kTdKind, kind);
-  if ((kind == kTransformCommandRotate || kind == kTransformCommandDilate) &&
+  SetI(state, kTdKind, ToIndex(kind));
+  if ((kind == TransformCommandKind::Rotate || kind == TransformCommandKind::Dilate) &&
       FindOrMarkCenter(sketch, kind) == nullptr) {
     g_preview = PreviewState{};
     return 0;
@@ -646,8 +651,7 @@ int32_t RunTransformDialog(Sketch& sketch, int32_t kind) {
   // A dialog or property sheet that was active stays out of reach until
   // this dialog ends.
   void* disabled = DialogSvc().DisableActiveDialog();
-  const TransformDialogRunner run = ProgramModules().Hooks<TransformDialogRunnerHook>().Get().run;
-  const int32_t answer = run != nullptr ? run(sketch, state, kind) : 2;
+  const int32_t answer = TheCommandPorts().Dialogs().Transform(sketch, state, kind);
   DialogSvc().RestoreActiveDialog(disabled);
   // The dialog may have run while another sketch was current; its state
   // and preview belong to this one.
@@ -667,8 +671,9 @@ int32_t RunTransformDialog(Sketch& sketch, int32_t kind) {
   return result;
 }
 
-void TransformCommand(Sketch* sketch, int32_t kind) {
+void TransformCommand(Sketch* sketch, int32_t argument) {
   if (sketch == nullptr) return;
+  const auto kind = static_cast<TransformCommandKind>(argument);
   for (ObjRef ref : SelectedRefs(*sketch)) {
     GObj* obj = sketch->At(ref);
     if (obj != nullptr &&
@@ -676,7 +681,7 @@ void TransformCommand(Sketch* sketch, int32_t kind) {
       DeselectObject(*sketch, obj);
     }
   }
-  if (kind == kTransformCommandReflect) {
+  if (kind == TransformCommandKind::Reflect) {
     if (FindOrMarkMirror(*sketch) == nullptr) {
       ShowEngineMessage(kMsgNoMirror, 0);
       return;
@@ -689,7 +694,8 @@ void TransformCommand(Sketch* sketch, int32_t kind) {
     }
     return;
   }
-  if (kind >= kTransformCommandTranslate && kind <= kTransformCommandDilate) {
+  if (kind == TransformCommandKind::Translate || kind == TransformCommandKind::Rotate ||
+      kind == TransformCommandKind::Dilate) {
     RunTransformDialog(*sketch, kind);
   }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/base/handles.h"
+#include "engine/base/transform_command_kind.h"
 #include "engine/base/transform_dialog_record.h"
 #include "engine/sketch/gobj.h"
 
@@ -16,13 +17,6 @@ namespace vel {
 struct Sketch;
 struct SketchDefaults;
 class Modules;
-
-enum TransformCommandKind : int32_t {
-  kTransformCommandTranslate = 0,
-  kTransformCommandRotate = 1,
-  kTransformCommandDilate = 2,
-  kTransformCommandReflect = 3,
-};
 
 struct TransformRequest {
   int32_t row = 0;        // TranslateByVector .. Reflect
@@ -37,7 +31,7 @@ struct TransformRequest {
 TransformDialogRecord* CurrentTransformDialogRecord(Sketch& sketch);
 void ResetTransformDialogRecord(const SketchDefaults& defaults, TransformDialogRecord* state);
 void ConvertDialogUnits(const SketchDefaults& defaults, TransformDialogRecord* state,
-                        bool toDisplay, int32_t kind);
+                        bool toDisplay, TransformCommandKind kind);
 
 int32_t TransformDialogRow(const Sketch& sketch, const TransformDialogRecord& state);
 // 1 when the request is complete (its blocks are then the caller's:
@@ -62,16 +56,9 @@ void MarkPickedGiven(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRe
 void TransformPickChanged();
 int32_t TransformPickChangeCount();
 
-// The modal dialog on the sketch, installed by the dialogs library: 1 OK,
-// 2 Cancel.
-using TransformDialogRunner = int32_t (*)(Sketch& sketch, TransformDialogRecord* state,
-                                          int32_t kind);
-struct TransformDialogRunnerHook {
-  TransformDialogRunner run = nullptr;
-};
-
-int32_t RunTransformDialog(Sketch& sketch, int32_t kind);
-// Action Transform of the command table; the argument is the kind.
+int32_t RunTransformDialog(Sketch& sketch, TransformCommandKind kind);
+// Action Transform of the command table; the argument is the kind
+// (a TransformCommandKind).
 void TransformCommand(Sketch* sketch, int32_t kind);
 
 // Fills action Transform and the mark slots' dialog notice.

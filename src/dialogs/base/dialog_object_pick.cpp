@@ -9,15 +9,11 @@ namespace vel {
 
 namespace {
 
-const ObjectPickSessionOps& Session() {
-  return ProgramModules().Hooks<ObjectPickSessionOps>().Get();
+ObjectPickSession& Session() {
+  return ProgramModules().Service<ObjectPickSession>().Get();
 }
 // The stand-in's candidate: the object the last hover found.
 GObj* g_standInCandidate = nullptr;
-
-bool SessionInstalled() {
-  return Session().hover != nullptr && Session().click != nullptr;
-}
 
 bool AcceptedBySource(GObj* obj, ScreenPoint /*point*/, void* datum) {
   const auto* source = static_cast<const PickActionSource*>(datum);
@@ -74,80 +70,93 @@ void EnsureSketchPick() {
   BeginObjectPick(&SourceAccepts, &AcceptCandidate, nullptr, &ClickOnNothing, &g_sketchPick);
 }
 
-bool SketchPickHover(Sketch& sketch, ScreenPoint point, const PickActionSource& source) {
-  EnsureSketchPick();
-  g_sketchPick.source = &source;
-  const bool candidate = ObjectPickHover(sketch, point);
-  g_sketchPick.source = nullptr;
-  return candidate;
-}
+class SketchPickSession final : public ObjectPickSession {
+ public:
+  bool Hover(Sketch& sketch, ScreenPoint point, const PickActionSource& source) override {
+    EnsureSketchPick();
+    g_sketchPick.source = &source;
+    const bool candidate = ObjectPickHover(sketch, point);
+    g_sketchPick.source = nullptr;
+    return candidate;
+  }
 
-bool SketchPickClick(Sketch& sketch, ScreenPoint point, const PickActionSource& source,
-                     DialogPickAction* action) {
-  EnsureSketchPick();
-  g_sketchPick.source = &source;
-  g_sketchPick.ran = false;
-  ObjectPickClick(sketch, action, point);
-  g_sketchPick.source = nullptr;
-  return g_sketchPick.ran;
-}
+  bool Click(Sketch& sketch, ScreenPoint point, const PickActionSource& source,
+             DialogPickAction* action) override {
+    EnsureSketchPick();
+    g_sketchPick.source = &source;
+    g_sketchPick.ran = false;
+    ObjectPickClick(sketch, action, point);
+    g_sketchPick.source = nullptr;
+    return g_sketchPick.ran;
+  }
 
-void SketchPickClear() {
-  if (ObjectPickContext() == &g_sketchPick) ClearObjectPickCandidate();
-}
+  GObj* Candidate() override {
+    return ObjectPickContext() == &g_sketchPick ? ObjectPickCandidate() : nullptr;
+  }
 
-GObj* SketchPickCandidate() {
-  return ObjectPickContext() == &g_sketchPick ? ObjectPickCandidate() : nullptr;
-}
+  void DropCandidate() override {
+    if (ObjectPickContext() == &g_sketchPick) ClearObjectPickCandidate();
+  }
 
-void SketchPickEnd() {
-  if (ObjectPickContext() == &g_sketchPick) EndObjectPick();
-}
+  void End(Sketch* sketch) override {
+    if (ObjectPickContext() == &g_sketchPick) EndObjectPick();
+    RequestViewUpdate(sketch, true);
+  }
+};
 
 }  // namespace
 
-ObjectPickSessionOps SketchObjectPickSession() {
-  ObjectPickSessionOps ops;
-  ops.hover = &SketchPickHover;
-  ops.click = &SketchPickClick;
-  ops.clearCandidate = &SketchPickClear;
-  ops.candidate = &SketchPickCandidate;
-  ops.end = &SketchPickEnd;
-  return ops;
-}
-
-bool DialogPickHover(Sketch& sketch, ScreenPoint point, const PickActionSource& source) {
-  if (SessionInstalled()) return Session().hover(sketch, point, source);
+bool ObjectPickSession::Hover(Sketch& sketch, ScreenPoint point, const PickActionSource& source) {
   g_standInCandidate = AcceptedObjectAt(sketch, point, source);
   return g_standInCandidate != nullptr;
 }
 
-GObj* DialogPickCandidate() {
-  if (SessionInstalled()) return Session().candidate != nullptr ? Session().candidate() : nullptr;
-  return g_standInCandidate;
-}
-
-bool DialogPickClick(Sketch& sketch, ScreenPoint point, const PickActionSource& source,
-                     DialogPickAction* action) {
-  if (SessionInstalled()) return Session().click(sketch, point, source, action);
+bool ObjectPickSession::Click(Sketch& sketch, ScreenPoint point, const PickActionSource& source,
+                              DialogPickAction* action) {
   if (!source) return false;
   GObj* object = AcceptedObjectAt(sketch, point, source);
   *action = source(object);
   return object != nullptr || static_cast<bool>(*action);
 }
 
-void DialogPickDropCandidate(Sketch* sketch) {
+GObj* ObjectPickSession::Candidate() {
+  return g_standInCandidate;
+}
+
+void ObjectPickSession::DropCandidate() {
   g_standInCandidate = nullptr;
-  if (SessionInstalled() && Session().clearCandidate != nullptr) Session().clearCandidate();
+}
+
+// The stand-in lights nothing, so nothing is drawn again.
+void ObjectPickSession::End(Sketch* /*sketch*/) {
+  g_standInCandidate = nullptr;
+}
+
+ObjectPickSession& SketchObjectPickSession() {
+  static SketchPickSession session;
+  return session;
+}
+
+bool DialogPickHover(Sketch& sketch, ScreenPoint point, const PickActionSource& source) {
+  return Session().Hover(sketch, point, source);
+}
+
+GObj* DialogPickCandidate() {
+  return Session().Candidate();
+}
+
+bool DialogPickClick(Sketch& sketch, ScreenPoint point, const PickActionSource& source,
+                     DialogPickAction* action) {
+  return Session().Click(sketch, point, source, action);
+}
+
+void DialogPickDropCandidate(Sketch* sketch) {
+  Session().DropCandidate();
   RequestViewUpdate(sketch, true);
 }
 
 void DialogPickEnd(Sketch* sketch) {
-  g_standInCandidate = nullptr;
-  void (*end)() = Session().end;
-  if (end == nullptr) return;
-  end();
-  RequestViewUpdate(sketch, true);
+  Session().End(sketch);
 }
 
 }  // namespace vel

@@ -56,7 +56,7 @@ std::u16string KeyText(const void* key, int32_t length) {
 }
 
 TextNode* Run(const std::u16string& text, TextNode* parent) {
-  TextNode* run = CreateTextNode(kTextRun, parent, 0);
+  TextNode* run = CreateTextNode(TextNodeKind::Run, parent, 0);
   if (run != nullptr) SetRunText(run, text.data(), static_cast<int32_t>(text.size()));
   return run;
 }
@@ -89,7 +89,7 @@ TextNode* ParseWithKeys(const std::u16string& text,
 
 TextNode* FunctionFormText(const Sketch* sketch, const std::u16string& name,
                            const std::u16string& variable) {
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) return nullptr;
   if (BuildParameterNameText(sketch, name.c_str(), variable.c_str(), true, row, false) == 0) {
     FreeTextNode(row);
@@ -549,7 +549,7 @@ TextNode* CalcEditorWidget::BuildPreviewText() {
           ListText(StringList::FunctionWord, kEntryCandidates, u"<H<T'类型'><{<%0>><T'可选。'>>"),
           [&](const std::u16string& key) -> TextNode* {
             if (key != u"0") return nullptr;
-            TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+            TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
             if (row == nullptr) return nullptr;
             for (const std::u16string& candidate : preview.candidates) {
               TextNode* line = ParseWithKeys(one, [&](const std::u16string& k) -> TextNode* {
@@ -580,7 +580,7 @@ TextNode* CalcEditorWidget::BuildPreviewText() {
     case CalcPreview::kExpression:
       break;
   }
-  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);
   if (row == nullptr) return nullptr;
   std::u16string prefix;
   std::u16string name;
@@ -639,7 +639,7 @@ TextNode* CalcEditorWidget::BuildPreviewText() {
     }
   }
   if (preview.incomplete) {
-    auto* style = static_cast<TextStyleNodeRec*>(CreateTextNode(kTextStyleNode, row, 0));
+    auto* style = static_cast<TextStyleNodeRec*>(CreateTextNode(TextNodeKind::Style, row, 0));
     if (style != nullptr) {
       style->style = TextStyle{};
       style->style.weight = 2;

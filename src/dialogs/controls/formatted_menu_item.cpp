@@ -103,7 +103,7 @@ TextNode* FormattedMenuItem::LaidOutText(const TextStyle& style, TextNode** owne
   TextNode* node = text_;
   if (node == nullptr) {
     const std::u16string plain = WithoutMnemonics(text());
-    *owned = CreateTextNode(kTextRun, nullptr, 0);
+    *owned = CreateTextNode(TextNodeKind::Run, nullptr, 0);
     if (*owned == nullptr) return nullptr;
     SetRunText(*owned, plain.data(), static_cast<int32_t>(plain.size()));
     node = *owned;

@@ -44,7 +44,6 @@ constexpr uint16_t kIdHeading = 1707;
 constexpr uint16_t kIdDomainMin = 1708;
 constexpr uint16_t kIdDomainMax = 1709;
 constexpr uint16_t kIdDomainText = 1710;
-constexpr int32_t kTextRunNode = 7;
 
 constexpr int32_t kAngleUnitRadians = 0;
 
@@ -91,7 +90,7 @@ int32_t PlotTextKey(void* data, const char16_t* key, int32_t length, TextNode** 
   const auto* parse = static_cast<PlotTextParse*>(data);
   if (length == 1 && key[0] >= u'0' && key[0] <= u'9' && parse->keys != nullptr && *parse->keys) {
     *out = (*parse->keys)(key[0] - u'0');
-    if (*out == nullptr) *out = TextNodeSvc().CreateTextNode(0, nullptr, 0);
+    if (*out == nullptr) *out = TextNodeSvc().CreateTextNode(TextNodeKind::Row, nullptr, 0);
     return *out != nullptr ? 0 : 2;
   }
   return 0;
@@ -618,7 +617,7 @@ TextNode* PlotCurveDialog::BuildDomainText() const {
   return PlotDialogText(sketch_, kTextDomain, [this](int32_t digit) -> TextNode* {
     if (digit != 1) return nullptr;
     const std::u16string name = DialogString(kTextVariable);
-    TextNode* run = TextNodeSvc().CreateTextNode(kTextRunNode, nullptr, 0);
+    TextNode* run = TextNodeSvc().CreateTextNode(TextNodeKind::Run, nullptr, 0);
     if (run == nullptr) return nullptr;
     TextNodeSvc().SetRunText(run, name.data(), static_cast<int32_t>(name.size()));
     return TextNodeSvc().ItalicizeIfPreferred(sketch_, run);

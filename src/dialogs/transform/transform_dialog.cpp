@@ -148,15 +148,15 @@ constexpr uint16_t kTranslateNonCommitting[] = {kIdPolar,          kIdRectangula
 constexpr uint16_t kRotateNonCommitting[] = {kIdRotateMarked, 0};
 
 // Help topics of the dialogs: translate 2, rotate and dilate 3.
-int32_t HelpTopicOf(int32_t kind) {
-  return kind == 0 ? 2 : 3;
+int32_t HelpTopicOf(TransformCommandKind kind) {
+  return kind == TransformCommandKind::Translate ? 2 : 3;
 }
 
-QString TitleOf(int32_t kind) {
+QString TitleOf(TransformCommandKind kind) {
   switch (kind) {
-    case 0:
+    case TransformCommandKind::Translate:
       return QStringLiteral("平移");
-    case 1:
+    case TransformCommandKind::Rotate:
       return QStringLiteral("旋转");
     default:
       return QStringLiteral("缩放");
@@ -207,11 +207,14 @@ QRect PreviewScreenBox(Sketch& sketch) {
 
 }  // namespace
 
-TransformDialog::TransformDialog(Sketch& sketch, TransformDialogRecord* state, int32_t kind,
-                                 const TransformDialogHooks& hooks, QWidget* parent)
+TransformDialog::TransformDialog(Sketch& sketch, TransformDialogRecord* state,
+                                 TransformCommandKind kind, const TransformDialogHooks& hooks,
+                                 QWidget* parent)
     : VelDialog(&sketch, &TransformDialog::Completion, this, true, parent),
       state_(state),
-      kind_(kind == 1 || kind == 2 ? kind : 0),
+      kind_(kind == TransformCommandKind::Rotate || kind == TransformCommandKind::Dilate
+                ? kind
+                : TransformCommandKind::Translate),
       hooks_(hooks) {
   PullFromState();
   SetTitle(TitleOf(kind_));
@@ -219,9 +222,9 @@ TransformDialog::TransformDialog(Sketch& sketch, TransformDialogRecord* state, i
   auto* layout = new QVBoxLayout(this);
   auto* body = new QWidget(this);
   layout->addWidget(body);
-  if (kind_ == 0) {
+  if (kind_ == TransformCommandKind::Translate) {
     BuildTranslate(body);
-  } else if (kind_ == 1) {
+  } else if (kind_ == TransformCommandKind::Rotate) {
     BuildRotate(body);
   } else {
     BuildDilate(body);
@@ -229,15 +232,15 @@ TransformDialog::TransformDialog(Sketch& sketch, TransformDialogRecord* state, i
   QDialogButtonBox* buttons = AddStandardButtons();
   // OK names the transform the dialog makes.
   static const char16_t* const kOkTexts[] = {u"平移(&T)", u"旋转(&R)", u"缩放(&D)"};
-  buttons->button(QDialogButtonBox::Ok)->setText(QString::fromUtf16(kOkTexts[kind_]));
+  buttons->button(QDialogButtonBox::Ok)->setText(QString::fromUtf16(kOkTexts[ToIndex(kind_)]));
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消(&C)"));
   if (QPushButton* help = buttons->button(QDialogButtonBox::Help)) {
     help->setText(QStringLiteral("帮助(&H)"));
   }
   layout->addWidget(buttons);
-  SetNonCommittingControls(kind_ == 0   ? kTranslateNonCommitting
-                           : kind_ == 1 ? kRotateNonCommitting
-                                        : nullptr);
+  SetNonCommittingControls(kind_ == TransformCommandKind::Translate ? kTranslateNonCommitting
+                           : kind_ == TransformCommandKind::Rotate  ? kRotateNonCommitting
+                                                                    : nullptr);
   // A choice is read at once: the dialog shows its fields and the sketch
   // previews it.
   for (QRadioButton* radio : findChildren<QRadioButton*>()) {
@@ -465,7 +468,7 @@ void TransformDialog::ApplyChoices() {
   auto label = [this](uint16_t id, const QString& text) {
     if (auto* l = qobject_cast<QLabel*>(ById(id))) l->setText(text);
   };
-  if (kind_ == 0) {
+  if (kind_ == TransformCommandKind::Translate) {
     const int32_t mode = std::clamp(fields_[kTdTranslateMode].value.i, 0, 2);
     const uint8_t kindBit = static_cast<uint8_t>(1u << mode);
     const uint8_t states =
@@ -502,7 +505,7 @@ void TransformDialog::ApplyChoices() {
     if (QWidget* byVector = ById(kIdByVector)) {
       byVector->setEnabled(fields_[kTdTranslateMode].upper > 1);
     }
-  } else if (kind_ == 1) {
+  } else if (kind_ == TransformCommandKind::Rotate) {
     const bool byMark = marked(kTdRotationSource);
     set(kIdRotateAngle, !byMark, true);
     set(kIdRotateUnit, !byMark, true);
@@ -531,7 +534,7 @@ void TransformDialog::ApplyChoices() {
 void TransformDialog::accept() {
   // Rotate and Dilate turn about a marked centre; the dialog stays until
   // there is one.
-  if (kind_ != 0) {
+  if (kind_ != TransformCommandKind::Translate) {
     TextNode* centre =
         DialogSketch() != nullptr ? BuildMarkedFieldText(DialogSketch(), kMarkedCentre) : nullptr;
     const bool hasCentre = centre != nullptr;
@@ -604,8 +607,8 @@ void TransformDialog::KeepClearOfPreview() {
   }
 }
 
-int32_t RunTransformDialogWindow(Sketch& sketch, TransformDialogRecord* state, int32_t kind,
-                                 const TransformDialogHooks& hooks) {
+int32_t RunTransformDialogWindow(Sketch& sketch, TransformDialogRecord* state,
+                                 TransformCommandKind kind, const TransformDialogHooks& hooks) {
   TransformDialog dialog(sketch, state, kind, hooks);
   dialog.setWindowModality(Qt::WindowModal);
   const int32_t result = dialog.RunModal();

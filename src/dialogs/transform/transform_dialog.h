@@ -9,6 +9,8 @@
 #include <map>
 
 #include "dialogs/base/vel_dialog.h"
+#include "engine/base/catalogue.h"
+#include "engine/base/transform_command_kind.h"
 #include "engine/base/transform_dialog_record.h"
 #include "engine/services/notices.h"
 
@@ -42,8 +44,8 @@ class TransformDialog : public VelDialog,
   Q_OBJECT
 
  public:
-  // kind 0 translate, 1 rotate, 2 dilate.
-  TransformDialog(Sketch& sketch, TransformDialogRecord* state, int32_t kind,
+  // Translate, Rotate or Dilate (anything else shows Translate).
+  TransformDialog(Sketch& sketch, TransformDialogRecord* state, TransformCommandKind kind,
                   const TransformDialogHooks& hooks, QWidget* parent = nullptr);
   ~TransformDialog() override;
 
@@ -87,7 +89,7 @@ class TransformDialog : public VelDialog,
   void OnSketchNotice(Sketch* sketch, SketchNotice notice) override;
 
   TransformDialogRecord* state_;
-  int32_t kind_;
+  TransformCommandKind kind_;
   TransformDialogHooks hooks_;
   std::array<DialogField, kTransformDialogFieldCount> fields_{};
   std::map<uint16_t, QWidget*> controls_;
@@ -97,7 +99,7 @@ class TransformDialog : public VelDialog,
 
 // Runs the dialog on the sketch window-modally over the main window; 1 OK,
 // 2 Cancel.
-int32_t RunTransformDialogWindow(Sketch& sketch, TransformDialogRecord* state, int32_t kind,
-                                 const TransformDialogHooks& hooks);
+int32_t RunTransformDialogWindow(Sketch& sketch, TransformDialogRecord* state,
+                                 TransformCommandKind kind, const TransformDialogHooks& hooks);
 
 }  // namespace vel

@@ -177,17 +177,27 @@ const LineCircleRoots& RootsOf(const LineGeometry& line, const CircleRecord& cir
 
 }  // namespace
 
-int32_t IntersectLineWithCircle(const LineGeometry& line, const CircleRecord& circle, int32_t kind,
-                                int32_t which, PointD* point, double* lineParameter,
-                                double* angle) {
-  if (!ValidCircle(circle)) return 0;
+namespace {
+
+// What makes a line and a circle worth solving: a valid circle and a line
+// with a finite, nonzero direction. *lengthSquared is the direction's.
+bool LineCircleSolvable(const LineGeometry& line, const CircleRecord& circle,
+                        double* lengthSquared) {
+  if (!ValidCircle(circle)) return false;
   const double dx = line.dx;
   const double dy = line.dy;
   // Tested squared: the length itself is needed only for the end slack.
-  const double lengthSquared = dx * dx + dy * dy;
-  if (!(lengthSquared > 0.0) || !std::isfinite(lengthSquared)) return 0;
-  const LineCircleRoots& roots = RootsOf(line, circle);
-  if (!roots.meets) return 0;
+  *lengthSquared = dx * dx + dy * dy;
+  return *lengthSquared > 0.0 && std::isfinite(*lengthSquared);
+}
+
+// The crossing `which` asks for, from the roots solved for the line and
+// the circle.
+int32_t CrossingOf(const LineGeometry& line, const CircleRecord& circle, int32_t kind,
+                   int32_t which, const LineCircleRoots& roots, double lengthSquared, PointD* point,
+                   double* lineParameter, double* angle) {
+  const double dx = line.dx;
+  const double dy = line.dy;
   const bool byX = roots.byX;
   const double k = roots.k;
   const double c = roots.c;
@@ -238,6 +248,31 @@ int32_t IntersectLineWithCircle(const LineGeometry& line, const CircleRecord& ci
     *angle = theta;
   }
   return 1;
+}
+
+}  // namespace
+
+int32_t IntersectLineWithCircle(const LineGeometry& line, const CircleRecord& circle, int32_t kind,
+                                int32_t which, PointD* point, double* lineParameter,
+                                double* angle) {
+  double lengthSquared = 0.0;
+  if (!LineCircleSolvable(line, circle, &lengthSquared)) return 0;
+  const LineCircleRoots& roots = RootsOf(line, circle);
+  if (!roots.meets) return 0;
+  return CrossingOf(line, circle, kind, which, roots, lengthSquared, point, lineParameter, angle);
+}
+
+void IntersectLineWithCircleBoth(const LineGeometry& line, const CircleRecord& circle, int32_t kind,
+                                 PointD points[2], int32_t found[2]) {
+  found[0] = 0;
+  found[1] = 0;
+  double lengthSquared = 0.0;
+  if (!LineCircleSolvable(line, circle, &lengthSquared)) return;
+  LineCircleRoots roots;
+  SolveLineCircle(line, circle, &roots);
+  if (!roots.meets) return;
+  found[0] = CrossingOf(line, circle, kind, 1, roots, lengthSquared, &points[0], nullptr, nullptr);
+  found[1] = CrossingOf(line, circle, kind, -1, roots, lengthSquared, &points[1], nullptr, nullptr);
 }
 
 int32_t IntersectCircles(const CircleRecord& a, const CircleRecord& b, int32_t which,

@@ -53,6 +53,12 @@ int32_t IntersectLines(const LineGeometry& a, const LineGeometry& b, int32_t kin
 int32_t IntersectLineWithCircle(const LineGeometry& line, const CircleRecord& circle, int32_t kind,
                                 int32_t which, PointD* point, double* lineParameter, double* angle);
 
+// Both crossings of a line record and a circle or arc, from one solution:
+// points[0] and found[0] as IntersectLineWithCircle gives them for which =
+// +1, points[1] and found[1] for which = -1.
+void IntersectLineWithCircleBoth(const LineGeometry& line, const CircleRecord& circle, int32_t kind,
+                                 PointD points[2], int32_t found[2]);
+
 // One crossing of two circles or arcs: which = +1 takes the one left of the
 // directed line from a's centre to b's as seen on the screen, -1 the other.
 int32_t IntersectCircles(const CircleRecord& a, const CircleRecord& b, int32_t which,

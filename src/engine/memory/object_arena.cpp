@@ -1,7 +1,12 @@
 #include "engine/memory/object_arena.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "engine/memory/reserve_alloc.h"
 
@@ -26,6 +31,30 @@ namespace {
 // reached were never touched and cost nothing.
 constexpr uint32_t kFirstChunkRecords = 16;
 constexpr size_t kLargestChunkBytes = size_t{8} << 20;
+// Chunks of at least this size start on a boundary of it and ask the
+// system for large pages: a large sketch then takes one page fault per
+// 2 MiB instead of per 4 KiB as it is made or opened, and a full recompute
+// walks its records with few address-cache misses.
+constexpr size_t kLargePageBytes = size_t{2} << 20;
+
+// Where the records of a chunk allocated at `block` start.
+unsigned char* RecordsStart(unsigned char* block, size_t bytes) {
+  if (bytes < kLargePageBytes) return block;
+  const auto address = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t aligned = (address + kLargePageBytes - 1) & ~(uintptr_t{kLargePageBytes} - 1);
+  return block + (aligned - address);
+}
+
+void AdviseLargePages(unsigned char* records, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const size_t whole = bytes / kLargePageBytes * kLargePageBytes;
+  // Advice only: a system without large pages keeps small ones.
+  if (whole > 0) (void)madvise(records, whole, MADV_HUGEPAGE);
+#else
+  (void)records;
+  (void)bytes;
+#endif
+}
 
 uint32_t RoundUp(uint32_t size) {
   return (size + ObjectArena::kRecordAlign - 1) / ObjectArena::kRecordAlign *
@@ -115,14 +144,18 @@ bool ObjectArena::Refill(SizeClass& sizeClass, uint32_t recordBytes) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  auto* block = static_cast<unsigned char*>(AllocWithReserve(bytes, 0));
+  // A large chunk takes room to start on a large-page boundary.
+  const size_t slack = bytes >= kLargePageBytes ? kLargePageBytes : 0;
+  auto* block = static_cast<unsigned char*>(AllocWithReserve(bytes + slack, 0));
   if (block == nullptr) return false;
-  chunks_.push_back(Chunk{block, bytes});
-  chunkBytes_ += bytes;
-  sizeClass.next = block;
-  sizeClass.end = block + bytes;
+  unsigned char* start = RecordsStart(block, bytes);
+  AdviseLargePages(start, bytes);
+  chunks_.push_back(Chunk{block, bytes + slack});
+  chunkBytes_ += bytes + slack;
+  sizeClass.next = start;
+  sizeClass.end = start + bytes;
   sizeClass.chunkRecords = records;
-  VEL_POISON(block, bytes);
+  VEL_POISON(block, bytes + slack);
   return true;
 }
 

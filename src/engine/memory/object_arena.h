@@ -4,8 +4,9 @@
 // packed in creation order with no per-record allocator header or padding
 // to a cache line: a full recompute walks fewer lines, a large sketch
 // touches fewer pages. A freed record is kept for the next one of its size.
-// The chunks go all at once when the arena does, after the sketch's objects
-// have been destroyed.
+// Chunks of 2 MiB and more start on a large-page boundary and ask for large
+// pages. The chunks go all at once when the arena does, after the sketch's
+// objects have been destroyed.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

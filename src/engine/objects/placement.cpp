@@ -50,8 +50,8 @@ const PlacementRecord& PlacementFor(int32_t placementKind) {
   return placementKind == 1 ? kButtonLike : kTextLike;
 }
 
-ScreenPoint ChooseNewObjectPosition(Sketch& sketch, int32_t classIndex) {
-  const GObjClass* cls = GetClass(classIndex);
+ScreenPoint ChooseNewObjectPosition(Sketch& sketch, ObjectClass objectClass) {
+  const GObjClass* cls = GetClass(objectClass);
   const int32_t kind = cls ? cls->placementKind : 0;
   const PlacementRecord& p = PlacementFor(kind);
   ScreenPoint answer{static_cast<int16_t>(p.firstX), static_cast<int16_t>(p.firstY)};
@@ -80,8 +80,8 @@ ScreenPoint ChooseNewObjectPosition(Sketch& sketch, int32_t classIndex) {
   return {Clamp16(originX), Clamp16(originY)};
 }
 
-ScreenPoint FirstNewObjectPosition(int32_t classIndex) {
-  const GObjClass* cls = GetClass(classIndex);
+ScreenPoint FirstNewObjectPosition(ObjectClass objectClass) {
+  const GObjClass* cls = GetClass(objectClass);
   const PlacementRecord& p = PlacementFor(cls ? cls->placementKind : 0);
   return {static_cast<int16_t>(p.firstX), static_cast<int16_t>(p.firstY)};
 }

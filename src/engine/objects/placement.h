@@ -18,9 +18,9 @@ struct PlacementRecord {
 
 const PlacementRecord& PlacementFor(int32_t placementKind);
 // Screen position (top-left) for a new object of the class.
-ScreenPoint ChooseNewObjectPosition(Sketch& sketch, int32_t classIndex);
+ScreenPoint ChooseNewObjectPosition(Sketch& sketch, ObjectClass objectClass);
 // The position of the class's first new object, for a caller without a
 // sketch to look at.
-ScreenPoint FirstNewObjectPosition(int32_t classIndex);
+ScreenPoint FirstNewObjectPosition(ObjectClass objectClass);
 
 }  // namespace vel

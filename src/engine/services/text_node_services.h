@@ -4,6 +4,8 @@
 // unit and name texts, layout and plain text.
 #include <cstdint>
 
+#include "engine/base/text_node_kind.h"
+
 namespace vel {
 
 struct GObj;
@@ -18,7 +20,7 @@ struct TextTemplateContext {
   int32_t (*substitute)(void* data, const char16_t* key, int32_t length, TextNode** out) = nullptr;
   // Told of every node the template creates, once it is complete, in
   // template order.
-  void (*nodeCreated)(void* data, TextNode* node, int32_t type) = nullptr;
+  void (*nodeCreated)(void* data, TextNode* node, TextNodeKind type) = nullptr;
   void* data = nullptr;
   // The sketch whose naming preference sets the italics of "I<...>" keys
   // (without one, the documents' default preference).
@@ -35,10 +37,10 @@ constexpr int32_t NameWithGenus(int32_t form) {
 class TextNodeServices {
  public:
   virtual ~TextNodeServices() = default;
-  // Formatted-text nodes (types: 0 group, 7 text run, 11 symbol, 13 empty,
-  // 15 choice). A new node is appended under the parent when one is given;
-  // null when memory runs out.
-  virtual TextNode* CreateTextNode(int32_t /*type*/, TextNode* /*parent*/, int32_t /*extra*/) {
+  // Formatted-text nodes (rows, runs, symbols, empty nodes, choices and
+  // the custom box of an editable value). A new node is appended under the parent when one is
+  // given; null when memory runs out.
+  virtual TextNode* CreateTextNode(TextNodeKind /*type*/, TextNode* /*parent*/, int32_t /*extra*/) {
     return nullptr;
   }
   virtual void FreeTextNode(TextNode* /*node*/) {}

@@ -56,6 +56,9 @@ enum ParamTransferKind : int32_t {
 };
 
 using EvaluateFn = void (*)(Sketch& sketch, GObj* obj, GObj** parents);
+// Evaluates two objects of the same parents at once, each as its row's
+// EvaluateFn would (both crossings of one line and one circle).
+using EvaluatePairFn = void (*)(Sketch& sketch, GObj* first, GObj* second, GObj** parents);
 using TransferParamsFn = int32_t (*)(TransferContext*);
 
 struct ConstraintDesc {
@@ -70,6 +73,10 @@ struct ConstraintDesc {
   uint16_t relationText = 0;
   uint16_t coordSysParent = 0;  // 1-based, 0 none
   EvaluateFn Evaluate = nullptr;
+  // Set on rows whose objects often come in pairs on the same parents, one
+  // right after the other in the sketch list; a full recompute hands such a
+  // pair (rows with the same EvaluatePair) to it whole.
+  EvaluatePairFn EvaluatePair = nullptr;
   TransferParamsFn TransferParams = nullptr;
   uint32_t rowFlags = 0;
   uint16_t shapeParent = 0xffff;

@@ -25,6 +25,13 @@ void FetchObject(const GObj* obj) {
   __builtin_prefetch(bytes + sizeof(GObj));
 }
 
+// The header lines the build reads: the row, the list link and the parents.
+void FetchHeader(const GObj* obj) {
+  const auto* bytes = reinterpret_cast<const char*>(obj);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + 64);
+}
+
 // Exactly n, unless what is there already is within twice that.
 template <typename T>
 void Reserve(std::vector<T>* v, size_t n) {
@@ -61,11 +68,18 @@ bool RecomputePlan::Build(Sketch& sketch) {
     size_t budget = sketch.objects.size();
     Reserve(&steps_, budget);
     Reserve(&parents_, parents_.capacity() > 0 ? parents_.capacity() : 2 * budget);
+    // The list mostly runs in table order (as a document is read or a
+    // sketch made): the headers that far ahead in the table are fetched
+    // while the walk waits on the one at hand.
+    GObj* const* table = sketch.objects.data();
+    const size_t tableSize = sketch.objects.size();
     for (GObj* at = sketch.At(sketch.firstObject); at != nullptr; at = sketch.At(at->next)) {
       if (budget-- == 0) {
         Clear();
         return false;
       }
+      const size_t ahead = steps_.size() + 1 + kFetchAhead;
+      if (ahead < tableSize && table[ahead] != nullptr) FetchHeader(table[ahead]);
       uint32_t count = 0;
       const uint32_t* items = sketch.heap.GetBlockData(at->parents, &count);
       const auto first = static_cast<uint32_t>(parents_.size());
@@ -78,6 +92,7 @@ bool RecomputePlan::Build(Sketch& sketch) {
       const ConstraintDesc* desc = GetConstraint(at->row);
       if (detail::NeedsDefinedParents(desc)) flags |= kStepNeedsDefined;
       steps_.push_back(Step{at, at->parents, at->row, first, static_cast<uint16_t>(count), flags});
+      PairWithPrevious();
     }
     // The plan lives as long as the sketch's structure: it keeps no more
     // than half as much again as it holds.
@@ -94,6 +109,62 @@ bool RecomputePlan::Build(Sketch& sketch) {
   return true;
 }
 
+void RecomputePlan::PairWithPrevious() {
+  const size_t n = steps_.size();
+  if (n < 2) return;
+  Step& previous = steps_[n - 2];
+  const Step& last = steps_[n - 1];
+  if ((previous.flags & kStepPairSecond) != 0 || previous.parentCount != last.parentCount) return;
+  const ConstraintDesc* a = GetConstraint(previous.row);
+  const ConstraintDesc* b = GetConstraint(last.row);
+  if (a == nullptr || b == nullptr || a->EvaluatePair == nullptr ||
+      a->EvaluatePair != b->EvaluatePair || a->Evaluate == nullptr || b->Evaluate == nullptr) {
+    return;
+  }
+  for (uint32_t i = 0; i < last.parentCount; ++i) {
+    if (parents_[previous.firstParent + i] != parents_[last.firstParent + i]) return;
+  }
+  previous.flags |= kStepPairFirst;
+  steps_[n - 1].flags |= kStepPairSecond;
+}
+
+bool RecomputePlan::RunPair(Sketch& sketch, size_t i) {
+  const Step& step = steps_[i];
+  const Step& next = steps_[i + 1];
+  GObj* first = step.object;
+  GObj* second = next.object;
+  if (first->parents != step.parentsBlock || first->row != step.row ||
+      second->parents != next.parentsBlock || second->row != next.row || first->givenIndex != -1 ||
+      second->givenIndex != -1) {
+    return false;
+  }
+  GObj** parents = parents_.data() + step.firstParent;
+  const int32_t firstDefined =
+      detail::ResolvedDefined(parents, step.parentCount, (step.flags & kStepDangling) == 0,
+                              (step.flags & kStepNeedsDefined) != 0);
+  const int32_t secondDefined =
+      detail::ResolvedDefined(parents, next.parentCount, (next.flags & kStepDangling) == 0,
+                              (next.flags & kStepNeedsDefined) != 0);
+  ++first->recomputeCount;
+  ++second->recomputeCount;
+  first->defined = firstDefined;
+  second->defined = secondDefined;
+  const ConstraintDesc* firstRow = GetConstraint(step.row);
+  const ConstraintDesc* secondRow = GetConstraint(next.row);
+  if (firstDefined && secondDefined) {
+    firstRow->EvaluatePair(sketch, first, second, parents);
+  } else if (firstDefined) {
+    firstRow->Evaluate(sketch, first, parents);
+  } else if (secondDefined) {
+    secondRow->Evaluate(sketch, second, parents);
+  }
+  // Neither is the other's parent: the labels follow as they would have
+  // one object after the other.
+  if (first->label.shown) detail::RefreshShownLabel(sketch, first);
+  if (second->label.shown) detail::RefreshShownLabel(sketch, second);
+  return true;
+}
+
 void RecomputePlan::Run(Sketch& sketch) {
   if ((!built_ || stamp_ != sketch.structureStamp) && !Build(sketch)) {
     WalkFrom(sketch, sketch.At(sketch.firstObject));
@@ -106,7 +177,12 @@ void RecomputePlan::Run(Sketch& sketch) {
     if (i + kFetchAhead < n) FetchObject(steps[i + kFetchAhead].object);
     const Step& step = steps[i];
     GObj* obj = step.object;
-    if (obj->parents != step.parentsBlock || obj->row != step.row) {
+    if ((step.flags & kStepPairFirst) != 0 && RunPair(sketch, i)) {
+      // The second of the pair is done as well.
+      ++i;
+      obj = steps[i].object;
+      if (i + kFetchAhead < n) FetchObject(steps[i + kFetchAhead].object);
+    } else if (obj->parents != step.parentsBlock || obj->row != step.row) {
       built_ = false;
       GObj::Recompute(sketch, obj, nullptr, true);
     } else if (obj->givenIndex == -1) {

@@ -13,6 +13,20 @@ namespace detail {
 // The label's share of a recompute, for an object whose label is shown.
 void RefreshShownLabel(Sketch& sketch, GObj* obj);
 
+// Whether an object is defined before its row evaluates it: `present` false
+// when a parent dangles, `needsDefined` when the row asks every parent to
+// be defined.
+inline int32_t ResolvedDefined(GObj* const* parents, uint32_t count, bool present,
+                               bool needsDefined) {
+  int32_t defined = present ? 1 : 0;
+  if (needsDefined) {
+    for (uint32_t i = 0; i < count && defined; ++i) {
+      if (!parents[i]->defined) defined = 0;
+    }
+  }
+  return defined;
+}
+
 // The evaluation with its parents' standing known: `present` false when a
 // parent dangles (the object is then undefined), `needsDefined` when the
 // row asks every parent to be defined. The caller has already skipped
@@ -20,12 +34,7 @@ void RefreshShownLabel(Sketch& sketch, GObj* obj);
 inline void EvaluateResolved(Sketch& sketch, GObj* obj, const ConstraintDesc* desc, GObj** parents,
                              uint32_t count, bool present, bool needsDefined, ShortRect* bounds,
                              bool updateLabel) {
-  int32_t defined = present ? 1 : 0;
-  if (needsDefined) {
-    for (uint32_t i = 0; i < count && defined; ++i) {
-      if (!parents[i]->defined) defined = 0;
-    }
-  }
+  const int32_t defined = ResolvedDefined(parents, count, present, needsDefined);
   obj->defined = defined;
   if (defined && desc != nullptr && desc->Evaluate != nullptr) desc->Evaluate(sketch, obj, parents);
   if (updateLabel && obj->label.shown) RefreshShownLabel(sketch, obj);

@@ -34,6 +34,7 @@
 #include "interaction/drop_tracking.h"
 #include "interaction/pointer_state.h"
 #include "program_fixture.h"
+#include "support/test_workspace.h"
 
 namespace vel {
 namespace program_testing {
@@ -413,7 +414,7 @@ TEST_F(ClipboardScenario, ASingleImageDraggedOverAPictureLightsItUntilItLeaves) 
 
   // One image over the picture: the picture is lit while drop tracking runs.
   ASSERT_TRUE(ClipDragEnter(one, at + QPoint(5, 5)));
-  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::DropTracking);
+  EXPECT_EQ(TestMachine().State(), PointerStateId::DropTracking);
   EXPECT_TRUE(lit());
   EXPECT_EQ(DropHighlight(), picture);
   // Off the picture the light goes out; back over it, it comes on again.
@@ -424,7 +425,7 @@ TEST_F(ClipboardScenario, ASingleImageDraggedOverAPictureLightsItUntilItLeaves) 
   // Leaving the view puts it out and ends the tracking.
   ClipDragLeave();
   EXPECT_FALSE(lit());
-  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::Idle);
+  EXPECT_EQ(TestMachine().State(), PointerStateId::Idle);
   // Two images cannot replace one picture: nothing is lit.
   ASSERT_TRUE(ClipDragEnter(two, at + QPoint(5, 5)));
   EXPECT_FALSE(lit());
@@ -436,19 +437,19 @@ TEST_F(ClipboardScenario, ASingleImageDraggedOverAPictureLightsItUntilItLeaves) 
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, paper);
   QTest::mouseMove(viewport, paper + QPoint(20, 20));
   QTest::mouseMove(viewport, paper + QPoint(40, 30));
-  ASSERT_NE(ThePointerMachine().State(), PointerStateId::Idle);
+  ASSERT_NE(TestMachine().State(), PointerStateId::Idle);
   EXPECT_FALSE(ClipDragEnter(one, at + QPoint(5, 5)));
   EXPECT_FALSE(lit());
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, paper + QPoint(40, 30));
   Settle();
-  ASSERT_EQ(ThePointerMachine().State(), PointerStateId::Idle);
+  ASSERT_EQ(TestMachine().State(), PointerStateId::Idle);
   // A drop puts the light out as it replaces the image (the same image
   // again would change nothing, and is refused).
   QMimeData other;
   other.setUrls({QUrl::fromLocalFile(blue)});
   ASSERT_TRUE(ClipDropOn(other, at + QPoint(5, 5)));
   EXPECT_FALSE(lit());
-  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::Idle);
+  EXPECT_EQ(TestMachine().State(), PointerStateId::Idle);
   EXPECT_EQ(ClipPictures().size(), 1u);
 }
 

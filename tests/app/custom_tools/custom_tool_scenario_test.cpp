@@ -56,6 +56,7 @@
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
+#include "support/test_workspace.h"
 #include "text/text_template.h"
 
 namespace vel {
@@ -365,7 +366,7 @@ TEST_F(CustomToolScenario, PerpendicularBisectorToolIsMadeAppliedUndoneSavedAndR
   // is applied click by click: two clicks on the two points.
   Click(kCustomToolEmptyPaper);
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("中垂线")));
-  ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
+  ASSERT_EQ(CurrentTool(TestMachine()), kToolAppliedCustom);
   EXPECT_EQ(CurrentCustomToolSketch(), tool);
   ASSERT_NO_FATAL_FAILURE(ClickAt({AsPoint(p)->x, AsPoint(p)->y}));
   ASSERT_NO_FATAL_FAILURE(ClickAt({AsPoint(q)->x, AsPoint(q)->y}));
@@ -419,7 +420,7 @@ TEST_F(CustomToolScenario, ASegmentGivenIsBuiltByClickingTwoPoints) {
   const size_t before = Linked(ToIndex(ConstraintRow::Midpoint)).size();
   Click(kCustomToolEmptyPaper);
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("中点")));
-  ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
+  ASSERT_EQ(CurrentTool(TestMachine()), kToolAppliedCustom);
   // Two places away from the triangle.
   const CustomToolSpot p{60, 60};
   const CustomToolSpot q{160, 40};
@@ -495,7 +496,7 @@ TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
   const size_t endsBefore = Linked(ToIndex(ConstraintRow::FirstBoundaryIntersection)).size();
   Click(kCustomToolEmptyPaper);
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("终点")));
-  ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
+  ASSERT_EQ(CurrentTool(TestMachine()), kToolAppliedCustom);
   // Three corners away from the sample's triangle; the second corner
   // clicked again is no new vertex.
   const std::vector<CustomToolSpot> corners{{40, 40}, {160, 30}, {90, 110}};
@@ -635,7 +636,7 @@ TEST_F(CustomToolScenario, TheScriptViewStepsThroughARealTool) {
   QTest::mouseClick(script->NextStepButton(), Qt::LeftButton);
   Settle();
   ASSERT_TRUE(ToolSteppingActive());
-  EXPECT_EQ(TheScriptState().Mode(), kScriptModeStepping);
+  EXPECT_EQ(TestScriptState().Mode(), kScriptModeStepping);
   EXPECT_EQ(CustomToolRowStates(script, 6),
             "dn" + std::string(static_cast<size_t>(steps - 2), '.'));
   EXPECT_EQ(Perpendiculars().size(), before);
@@ -643,7 +644,7 @@ TEST_F(CustomToolScenario, TheScriptViewStepsThroughARealTool) {
   QTest::mouseClick(script->AllStepsButton(), Qt::LeftButton);
   Settle();
   EXPECT_FALSE(ToolSteppingActive());
-  EXPECT_EQ(TheScriptState().Mode(), kScriptModeIdle);
+  EXPECT_EQ(TestScriptState().Mode(), kScriptModeIdle);
   const std::vector<GObj*> lines = Perpendiculars();
   ASSERT_EQ(lines.size(), before + 1);
   ExpectBisects(lines.back(), p, q);

@@ -26,6 +26,7 @@
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "program_fixture.h"
+#include "support/test_workspace.h"
 
 namespace vel {
 namespace program_testing {
@@ -103,7 +104,7 @@ TEST_F(ScriptViewScenario, ShowsTheToolsRowsTitleAndPrompt) {
       << View()->PromptLabel()->text().toStdString();
   Click(ClientOf(vertices[2]));
   Idle();
-  EXPECT_EQ(TheScriptState().ChosenGiven(), 1);
+  EXPECT_EQ(TestScriptState().ChosenGiven(), 1);
   EXPECT_TRUE(
       View()->PromptLabel()->text().startsWith(QStringLiteral("应用被选工具前，接下来选择")))
       << View()->PromptLabel()->text().toStdString();

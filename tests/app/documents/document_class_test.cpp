@@ -29,6 +29,7 @@
 #include "document/safe_save.h"
 #include "engine/objects/engine_init.h"
 #include "engine/sketch/sketch.h"
+#include "support/test_workspace.h"
 #include "view/sketch_view.h"
 
 namespace vel {
@@ -74,7 +75,7 @@ class DocumentsFixture : public ::testing::Test {
     area = std::make_unique<QMdiArea>();
     area->resize(800, 600);
     area->show();
-    manager = std::make_unique<VelDocManager>(area.get(), &dialogs);
+    manager = std::make_unique<VelDocManager>(TestWorkspace(), area.get(), &dialogs);
     manager->SetReporter([this](Status code, const QString& text) {
       reported.push_back({code, text});
     });

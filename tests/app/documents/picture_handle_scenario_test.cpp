@@ -16,6 +16,7 @@
 #include "engine/sketch/sketch.h"
 #include "interaction/pointer_state.h"
 #include "program_fixture.h"
+#include "support/test_workspace.h"
 
 namespace vel {
 namespace program_testing {
@@ -71,10 +72,10 @@ TEST_F(PictureHandleScenario, DragTheCornerHandleThenUndoIt) {
   ASSERT_TRUE(view->viewport()->rect().contains(on));
   // Resting on the corner hands the pointer to the handle.
   Hover(on);
-  ASSERT_EQ(ThePointerMachine().State(), PointerStateId::HandleHover);
+  ASSERT_EQ(TestMachine().State(), PointerStateId::HandleHover);
   QWidget* viewport = view->viewport();
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, on);
-  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::HandlePressed);
+  EXPECT_EQ(TestMachine().State(), PointerStateId::HandlePressed);
   QTest::mouseMove(viewport, on + QPoint(30, 10));
   QTest::mouseMove(viewport, on + QPoint(60, 20));
   Settle();  // moves are applied on the frame tick, as a drag's are
@@ -82,9 +83,9 @@ TEST_F(PictureHandleScenario, DragTheCornerHandleThenUndoIt) {
   Settle();
   // The pointer rests on the moved corner: it hovers the handle again until
   // it leaves.
-  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::HandleHover);
+  EXPECT_EQ(TestMachine().State(), PointerStateId::HandleHover);
   Hover(on + QPoint(120, 90));
-  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::Idle);
+  EXPECT_EQ(TestMachine().State(), PointerStateId::Idle);
   // Twice as wide, one and a half times as high; the upper-left stays.
   EXPECT_DOUBLE_EQ(p->corners[0].x, origin.x);
   EXPECT_DOUBLE_EQ(p->corners[0].y, origin.y);

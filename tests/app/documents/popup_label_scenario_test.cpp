@@ -27,6 +27,7 @@
 #include "interaction/pointer_state.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
+#include "support/test_workspace.h"
 #include "text/info_popup_place.h"
 #include "text/info_popups.h"
 #include "text/labels.h"
@@ -88,7 +89,7 @@ class LabelsAndPopups : public ProgramFixture {
   // The information tool's click on a point: its popup, or null.
   InfoPopup* PopupOfClickOn(GObj* point) {
     EXPECT_TRUE(ChooseTool(kToolInformation));
-    if (CurrentTool() != kToolInformation) return nullptr;
+    if (CurrentTool(TestMachine()) != kToolInformation) return nullptr;
     Click(ClientOf(point));
     Settle(200);
     for (InfoPopup* p = FirstInfoPopup(); p != nullptr; p = p->nextPopup) {
@@ -113,12 +114,12 @@ TEST_F(LabelsAndPopups, APointsLabelDraggedWithTheMouseIsUndoneAndRedone) {
   QWidget* viewport = ActiveView()->viewport();
   QTest::mouseMove(viewport, grab);
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, grab);
-  ASSERT_EQ(ThePointerMachine().State(), PointerStateId::DraggingLabel);
+  ASSERT_EQ(TestMachine().State(), PointerStateId::DraggingLabel);
   QTest::mouseMove(viewport, grab + QPoint(3, 2));
   QTest::mouseMove(viewport, grab + QPoint(6, 4));
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, grab + QPoint(6, 4));
   Settle();
-  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::Idle);
+  EXPECT_EQ(TestMachine().State(), PointerStateId::Idle);
   const ShortRect moved = PopupLabelRect(vertex);
   EXPECT_EQ(moved.left, before.left + 6);
   EXPECT_EQ(moved.top, before.top + 4);

@@ -17,6 +17,7 @@
 
 #include "app/documents/document_manager.h"
 #include "app/frame/main_frame.h"
+#include "command_records.h"
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "commands/construct/locus_command.h"
@@ -27,8 +28,8 @@
 #include "engine/sketch/sketch.h"
 #include "interaction/current_tool.h"
 #include "interaction/motion_list.h"
-#include "command_records.h"
 #include "program_fixture.h"
+#include "support/test_workspace.h"
 #include "text/label_placement.h"
 
 namespace vel {
@@ -101,7 +102,7 @@ class CommandRowsWalk : public ProgramFixture {
     }
     return out.str();
   }
-  static int32_t isCurrentTool() { return CurrentTool(); }
+  static int32_t isCurrentTool() { return CurrentTool(TestMachine()); }
 
   // The enabled command rows of the bar and of the context menu's own
   // popup, by menu id.

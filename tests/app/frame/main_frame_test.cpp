@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -64,6 +65,7 @@
 #include "engine/sketch/command_state.h"
 #include "fakes/fake_activities.h"
 #include "interaction/pointer_state.h"
+#include "support/test_workspace.h"
 #include "view/sketch_view.h"
 
 namespace vel {
@@ -109,7 +111,8 @@ class RecordingViews : public PointerServices {
 // The frame with its beep and its link opener observed.
 class TestFrame : public MainFrame {
  public:
-  TestFrame(bool controlEdition, FileDialogs* dialogs) : MainFrame(controlEdition, dialogs) {}
+  TestFrame(bool controlEdition, FileDialogs* dialogs)
+      : MainFrame(TestWorkspace(), controlEdition, dialogs) {}
   int32_t beeps = 0;
   std::vector<QString> links;
   bool linksOpen = true;
@@ -251,6 +254,21 @@ TEST_F(MainFrameTest, TheFrameIsTheClassHostsLookFor) {
   // first paint.
   EXPECT_FALSE(frame->ScriptView()->testAttribute(Qt::WA_WState_Created));
   EXPECT_EQ(frame->createPopupMenu(), nullptr);
+}
+
+// The format bar, hidden in most runs, makes its controls only when it is
+// first shown, the main window's own show and polish included; they then
+// follow the text style at once.
+TEST_F(MainFrameTest, TheFormatBarMakesItsControlsWhenFirstShown) {
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  EXPECT_TRUE(frame->FormatBar()->findChildren<QComboBox*>().isEmpty());
+  frame->FormatBar()->show();
+  EXPECT_EQ(frame->FormatBar()->findChildren<QComboBox*>().size(), 2);  // face and size
+  ASSERT_NE(frame->FormatControls(), nullptr);
+  EXPECT_EQ(frame->FormatControls()->FontBox()->parentWidget(), frame->FormatBar());
+  // No text is being edited: the controls start greyed.
+  EXPECT_FALSE(frame->FormatControls()->SymbolPanel()->isEnabled());
 }
 
 // The program's icon leaves out its large sizes until the window has first

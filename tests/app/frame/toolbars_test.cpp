@@ -20,6 +20,7 @@
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
 #include "interaction/toolbox_tree.h"
+#include "support/test_workspace.h"
 
 namespace vel {
 namespace {
@@ -27,11 +28,10 @@ namespace {
 class ToolboxBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetCurrentToolForTesting();
     InstallToolboxBarRefresh(ProgramModules());
     auto toolbox = CloneDefaultToolbox();
-    ASSERT_EQ(InstallToolbox(&toolbox, nullptr), kToolboxOk);
-    bar = std::make_unique<VelToolBar>();
+    ASSERT_EQ(InstallToolbox(TestMachine(), &toolbox, nullptr), kToolboxOk);
+    bar = std::make_unique<VelToolBar>(TestWorkspace());
     ASSERT_TRUE(bar->Valid());
     bar->LayoutToolboxButtons();
     bar->runPalette = [this](int item, QPoint, int) {
@@ -39,12 +39,9 @@ class ToolboxBarTest : public ::testing::Test {
       return paletteAnswer;
     };
     QObject::connect(bar.get(), &VelToolBar::commandTriggered, bar.get(),
-                     [](uint32_t id) { OnToolCommand(id); });
+                     [](uint32_t id) { OnToolCommand(TestMachine(), id); });
   }
-  void TearDown() override {
-    bar.reset();
-    ResetCurrentToolForTesting();
-  }
+  void TearDown() override { bar.reset(); }
   QAction* ActionOfItem(int item) { return bar->ItemButton(item)->defaultAction(); }
   int32_t ToolOnItem(int item) { return ToolOfCommand(ActionOfItem(item)->data().toUInt()); }
   void Settle() {
@@ -83,31 +80,31 @@ TEST_F(ToolboxBarTest, OneButtonPerItemWithDropDownsForVariants) {
 }
 
 TEST_F(ToolboxBarTest, ToolCommandsPutTheVariantOnItsButtonAndCheckIt) {
-  OnToolCommand(CommandOfTool(kToolRay));
+  OnToolCommand(TestMachine(), CommandOfTool(kToolRay));
   Settle();
-  EXPECT_EQ(CurrentTool(), kToolRay);
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolRay);
   EXPECT_EQ(ToolOnItem(4), kToolRay);
   EXPECT_EQ(bar->ButtonImage(ActionOfItem(4)), 2 * kToolRay - 1);
   EXPECT_TRUE(ActionOfItem(4)->isChecked());
   EXPECT_FALSE(ActionOfItem(1)->isChecked());
   // Another tool elsewhere leaves the ray on its button, unchecked.
-  OnToolCommand(CommandOfTool(kToolText));
+  OnToolCommand(TestMachine(), CommandOfTool(kToolText));
   Settle();
   EXPECT_EQ(ToolOnItem(4), kToolRay);
   EXPECT_FALSE(ActionOfItem(4)->isChecked());
   EXPECT_TRUE(ActionOfItem(6)->isChecked());
   // The states the commands report.
-  EXPECT_TRUE(UpdateToolCommand(CommandOfTool(kToolText)).checked);
-  EXPECT_FALSE(UpdateToolCommand(CommandOfTool(kToolRay)).checked);
-  EXPECT_TRUE(UpdateToolCommand(CommandOfTool(kToolRay)).enabled);
-  SelectCustomToolMode(nullptr);
-  EXPECT_TRUE(UpdateToolCommand(kCustomToolCommand).checked);
+  EXPECT_TRUE(UpdateToolCommand(TestMachine(), CommandOfTool(kToolText)).checked);
+  EXPECT_FALSE(UpdateToolCommand(TestMachine(), CommandOfTool(kToolRay)).checked);
+  EXPECT_TRUE(UpdateToolCommand(TestMachine(), CommandOfTool(kToolRay)).enabled);
+  SelectCustomToolMode(TestMachine(), nullptr);
+  EXPECT_TRUE(UpdateToolCommand(TestMachine(), kCustomToolCommand).checked);
 }
 
 TEST_F(ToolboxBarTest, AClickOnAPlainButtonSelectsItsTool) {
   QTest::mouseClick(bar->ItemButton(3), Qt::LeftButton);
   Settle();
-  EXPECT_EQ(CurrentTool(), kToolCompass);
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolCompass);
   EXPECT_TRUE(ActionOfItem(3)->isChecked());
 }
 
@@ -118,7 +115,7 @@ TEST_F(ToolboxBarTest, AShortPressOnAnotherGroupSelectsItsTool) {
   QTest::mouseRelease(button, Qt::LeftButton);
   Settle();
   EXPECT_TRUE(palettes.empty());
-  EXPECT_EQ(CurrentTool(), kToolSegment);
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolSegment);
   EXPECT_FALSE(button->isDown());
 }
 
@@ -131,7 +128,7 @@ TEST_F(ToolboxBarTest, HoldingOpensThePaletteAfter400Ms) {
   QTest::qWait(VelToolBar::kHoldMs);
   ASSERT_EQ(palettes, std::vector<int>{5});
   Settle();
-  EXPECT_EQ(CurrentTool(), kToolPolygonAndEdges);
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolPolygonAndEdges);
   // The chosen variant stays on the button.
   EXPECT_EQ(ToolOnItem(5), kToolPolygonAndEdges);
   EXPECT_EQ(bar->ButtonImage(ActionOfItem(5)), 2 * kToolPolygonAndEdges - 1);
@@ -145,7 +142,7 @@ TEST_F(ToolboxBarTest, HoldingTheCurrentGroupOpensThePaletteAtOnce) {
   EXPECT_EQ(palettes, std::vector<int>{1});
   QTest::mouseRelease(button, Qt::LeftButton);
   Settle();
-  EXPECT_EQ(CurrentTool(), kToolTranslateArrow);
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolTranslateArrow);
   EXPECT_FALSE(button->isDown());
 }
 
@@ -163,11 +160,11 @@ TEST_F(ToolboxBarTest, LeavingTheButtonStopsTheHold) {
                       button->mapToGlobal(QPointF(-20, -20)), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
   QApplication::sendEvent(button, &release);
-  EXPECT_EQ(CurrentTool(), kToolTranslateArrow);
+  EXPECT_EQ(CurrentTool(TestMachine()), kToolTranslateArrow);
 }
 
 TEST_F(ToolboxBarTest, ThePaletteListsTheCurrentToolThenEachVariant) {
-  SelectToolboxTool(4, 3, false);
+  SelectToolboxTool(TestMachine(), 4, 3, false);
   ToolPalette palette(bar.get(), 4, QPoint(0, 0), 0);
   EXPECT_EQ(palette.CellCount(), 4);
   const int cell = bar->ButtonSize().width();
@@ -181,7 +178,7 @@ TEST_F(ToolboxBarTest, ThePaletteListsTheCurrentToolThenEachVariant) {
 TEST_F(ToolboxBarTest, ReplacingTheToolboxLaysTheButtonsOutAgain) {
   auto tree = std::make_unique<ToolboxTree>();
   tree->entries = {{0, 2, 0, 0}, {2, 2, 0, 0}, {1, 4, 0, 0}, {1, 12, 0, 0}};
-  ASSERT_EQ(InstallToolbox(&tree, nullptr), kToolboxOk);
+  ASSERT_EQ(InstallToolbox(TestMachine(), &tree, nullptr), kToolboxOk);
   Settle();
   ASSERT_EQ(bar->ItemButtonCount(), 2);
   EXPECT_EQ(ToolOnItem(1), kToolPoint);

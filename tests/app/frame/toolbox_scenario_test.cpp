@@ -35,6 +35,7 @@
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
+#include "support/test_workspace.h"
 #include "view/cursor_shapes.h"
 
 namespace vel {
@@ -96,7 +97,7 @@ class ToolboxScenario : public ProgramFixture {
     Settle(VelToolBar::kHoldMs + 300);
     ASSERT_TRUE(clicked) << "the palette did not open";
     bar->FlushRefresh();
-    ASSERT_EQ(CurrentTool(), variant);
+    ASSERT_EQ(CurrentTool(TestMachine()), variant);
     // The chosen variant stays on the button, pressed.
     EXPECT_EQ(ButtonShowing(variant), button);
     EXPECT_TRUE(button->defaultAction()->isChecked());
@@ -161,7 +162,7 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   SketchView* view = ActiveView();
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(Frame()->Toolbox()->isVisible());
-  ASSERT_EQ(CurrentTool(), kToolTranslateArrow);
+  ASSERT_EQ(CurrentTool(TestMachine()), kToolTranslateArrow);
 
   const ToolboxPoint a{300, 450};
   const ToolboxPoint b{560, 450};

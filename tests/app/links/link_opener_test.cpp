@@ -241,7 +241,7 @@ class LinkOpenerTest : public ::testing::Test {
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("program")));
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("lessons")));
     area = std::make_unique<QMdiArea>();
-    manager = std::make_unique<VelDocManager>(area.get(), &dialogs);
+    manager = std::make_unique<VelDocManager>(TestWorkspace(), area.get(), &dialogs);
     manager->SetReporter([this](Status code, const QString&) { reported.push_back(code); });
     names = std::make_unique<OpenDocumentNames>(manager.get());
     for (const char* scheme : {"http", "https", "file", "mailto"}) {
@@ -774,7 +774,7 @@ class FrameHelpTest : public ::testing::Test {
     InstallCommandsLibraryServices(ProgramModules());
     InstallAppCommandHost(ProgramModules());
     MainFrame::InstallCommandActions(ProgramModules());
-    frame = std::make_unique<MainFrame>(false, &dialogs);
+    frame = std::make_unique<MainFrame>(TestWorkspace(), false, &dialogs);
   }
   void TearDown() override {
     frame.reset();
@@ -815,3 +815,4 @@ TEST_F(FrameHelpTest, ThePackagerItemNeedsThePackagerBesideTheProgram) {
 }  // namespace vel
 
 #include "link_opener_test.moc"
+#include "support/test_workspace.h"

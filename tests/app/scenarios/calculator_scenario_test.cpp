@@ -31,6 +31,7 @@
 #include "engine/sketch/sketch.h"
 #include "interaction/pointer_state.h"
 #include "program_fixture.h"
+#include "support/test_workspace.h"
 #include "text/in_place_edit.h"
 #include "text/labels.h"
 #include "values/calc_editor.h"
@@ -350,7 +351,7 @@ TEST_F(CalculatorMenus, SteppingTheParameterByPullingOutOfItsValueBox) {
 
   QTest::mouseMove(viewport, press);
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, press);
-  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::HandlePressed);
+  EXPECT_EQ(TestMachine().State(), PointerStateId::HandlePressed);
   QElapsedTimer sinceFirstStep;
   sinceFirstStep.start();
   QTest::mouseMove(viewport, pulled);
@@ -381,7 +382,7 @@ TEST_F(CalculatorMenus, SteppingTheParameterByPullingOutOfItsValueBox) {
   EXPECT_DOUBLE_EQ(steps, std::round(steps));
   EXPECT_DOUBLE_EQ(CalcValueOf(twice), 2 * held);
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, pulled);
-  EXPECT_NE(ThePointerMachine().State(), PointerStateId::HandlePressed);
+  EXPECT_NE(TestMachine().State(), PointerStateId::HandlePressed);
   Settle(1600);  // the arrows fade
   EXPECT_EQ(PaintOverlayList(), nullptr);
   EXPECT_DOUBLE_EQ(CalcValueOf(parameter), held);

@@ -4,6 +4,7 @@
 // item traces that midpoint's path, which shows in the view; the locus
 // sample opens with its locus drawn.
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 
 #include "constructions/circle.h"
@@ -66,6 +67,36 @@ TEST_F(LocusMenu, TracesAMidpointDrivenRoundTheCircle) {
   ASSERT_TRUE(Command(0));  // Construct ▸ 对象上的点, its text naming the circle
   GObj* rider = OnlyOfRow(ToIndex(ConstraintRow::PointOnPath));
   ASSERT_NE(rider, nullptr);
+  // The new point lands anywhere on the circle: it is dragged to where the
+  // midpoint made below stands clear of the sample's points and of the
+  // place the locus is looked for, so that a click picks it.
+  const Circle* c = AsCircle(circle);
+  const Point* top = AsPoint(apex);
+  const double farLeftX = (c->cx - c->radius + top->x) / 2;
+  const double farLeftY = (c->cy + top->y) / 2;
+  double bestAngle = 0;
+  double bestClearance = -1;
+  for (int step = 0; step < 32; ++step) {
+    const double angle = step * 2 * kLocusPi / 32;
+    const double x = (c->cx + c->radius * std::cos(angle) + top->x) / 2;
+    const double y = (c->cy + c->radius * std::sin(angle) + top->y) / 2;
+    double clearance = std::hypot(x - farLeftX, y - farLeftY);
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (o != rider && ClassOf(o) == ObjectClass::Point) {
+        clearance = std::min(clearance, std::hypot(x - AsPoint(o)->x, y - AsPoint(o)->y));
+      }
+    }
+    if (clearance > bestClearance) {
+      bestClearance = clearance;
+      bestAngle = angle;
+    }
+  }
+  Click(QPoint(5, 5));
+  Drag(ClientOf(rider),
+       ClientOf(c->cx + c->radius * std::cos(bestAngle), c->cy + c->radius * std::sin(bestAngle)));
+  ASSERT_LT(std::hypot(AsPoint(rider)->x - (c->cx + c->radius * std::cos(bestAngle)),
+                       AsPoint(rider)->y - (c->cy + c->radius * std::sin(bestAngle))),
+            2.0);
   Click(QPoint(5, 5));
   Click(ClientOf(rider));
   Click(ClientOf(apex), Qt::ShiftModifier);
@@ -87,9 +118,8 @@ TEST_F(LocusMenu, TracesAMidpointDrivenRoundTheCircle) {
 
   // Where the midpoint passes while the rider is at the circle's far left:
   // away from every object of the sample.
-  const Circle* c = AsCircle(circle);
-  const double onLocusX = (c->cx - c->radius + AsPoint(apex)->x) / 2;
-  const double onLocusY = (c->cy + AsPoint(apex)->y) / 2;
+  const double onLocusX = farLeftX;
+  const double onLocusY = farLeftY;
   Click(QPoint(5, 5));
   const QImage before = ViewImage();
 

@@ -23,6 +23,7 @@
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
+#include "support/test_workspace.h"
 
 namespace vel {
 namespace program_testing {
@@ -220,9 +221,9 @@ TEST_F(SelectAllScenario, TheLineToolsSelectAllLeavesTheAxesOut) {
   EXPECT_EQ(SelectedAxes(), 2);
   Click(QPoint(5, 5));
   // The line tool from the straight tools' palette.
-  OnToolCommand(CommandOfTool(kToolLine));
+  OnToolCommand(TestMachine(), CommandOfTool(kToolLine));
   Settle();
-  ASSERT_EQ(CurrentTool(), kToolLine);
+  ASSERT_EQ(CurrentTool(TestMachine()), kToolLine);
   ASSERT_TRUE(Menu({"编辑", "选择所有直线"}));
   EXPECT_EQ(SelectedAxes(), 0);
 }

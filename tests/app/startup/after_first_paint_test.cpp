@@ -9,8 +9,10 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 namespace vel {
 namespace {
@@ -48,6 +50,46 @@ TEST(AfterFirstPaint, RunsOnceAfterTheWindowHasPaintedAndNotBefore) {
   window.update();
   QTest::qWait(50);
   EXPECT_EQ(runs, 1);
+}
+
+// A child that follows its own paint up with posted work (as the view's
+// frame report does) gets it done before the held work: the held work
+// waits for the whole paint, not only for the window's own part of it.
+class FollowsItsPaint : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::vector<const char*>* order = nullptr;
+
+ protected:
+  bool event(QEvent* e) override {
+    const bool done = QWidget::event(e);
+    if (e->type() == QEvent::Paint && !followed_) {
+      followed_ = true;
+      QTimer::singleShot(0, this, [this] { order->push_back("child's follow-up"); });
+    }
+    return done;
+  }
+
+ private:
+  bool followed_ = false;
+};
+
+TEST(AfterFirstPaint, RunsAfterWhatTheChildrenPostedWhileTheyPainted) {
+  QWidget window;
+  window.resize(200, 100);
+  auto* child = new FollowsItsPaint(&window);
+  child->setGeometry(10, 10, 50, 50);
+  std::vector<const char*> order;
+  child->order = &order;
+  RunAfterFirstPaint(&window, [&] { order.push_back("held work"); });
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QElapsedTimer clock;
+  clock.start();
+  while (order.size() < 2 && clock.elapsed() < 5000) QTest::qWait(5);
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_STREQ(order[0], "child's follow-up");
+  EXPECT_STREQ(order[1], "held work");
 }
 
 TEST(AfterFirstPaint, RunsAtOnceWithoutAWindowAndNeverForOneThatGoesUnpainted) {

@@ -26,6 +26,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_record.h"
 #include "engine/strings/message_table.h"
+#include "fakes/fake_command_dialogs.h"
 #include "fakes/scoped_service.h"
 
 namespace vel::testing {
@@ -59,6 +60,8 @@ struct ActiveSketchHost : CommandHost {
 
 class LocusCommandTest : public ConstructionFixture {
  protected:
+  fakes::FakeCommandDialogs commandDialogs;
+
   void SetUp() override {
     ConstructionFixture::SetUp();
     for (const MessageString& s : kEngineMessageStrings) {
@@ -72,6 +75,7 @@ class LocusCommandTest : public ConstructionFixture {
     ResetLocusCommandState();
     host.sketch = sketch;
     ProgramModules().Service<CommandHost>().Install(&host);
+    ProgramModules().Service<CommandDialogs>().Install(&commandDialogs);
     InstallStateProgram(ProgramModules());
     InstallLocusCommand(ProgramModules());
     ASSERT_TRUE(ReserveCommandRows(4));
@@ -236,13 +240,12 @@ TEST_F(LocusCommandTest, AValueDriverAsksForTheDomainAndRemembersWhatWasAccepted
   // Cancelled: the new locus goes again, and nothing is remembered.
   static int32_t askedPage = -1;
   static Sketch* askedSketch = nullptr;
-  ProgramModules().Hooks<LocusPropertiesRunnerHook>().Replace(
-      &LocusPropertiesRunnerHook::run, +[](Sketch& on, GObj* locus, int32_t page) {
-        askedPage = page;
-        askedSketch = &on;
-        AsLocus(locus)->domainMax = 9.0;
-        return false;
-      });
+  commandDialogs.locusProperties = [](Sketch& on, GObj* locus, int32_t page) {
+    askedPage = page;
+    askedSketch = &on;
+    AsLocus(locus)->domainMax = 9.0;
+    return false;
+  };
   const int32_t before = ObjectCount();
   UndoRecord* history = sketch->undoCurrent;
   LocusCommand::Run(*sketch, 2);
@@ -253,11 +256,10 @@ TEST_F(LocusCommandTest, AValueDriverAsksForTheDomainAndRemembersWhatWasAccepted
   EXPECT_DOUBLE_EQ(RememberedLocusDomain(sketch, kLocusDomainPlain).max, 1.0);
 
   // Accepted with [0, 5]: the next value locus starts there.
-  ProgramModules().Hooks<LocusPropertiesRunnerHook>().Replace(
-      &LocusPropertiesRunnerHook::run, +[](Sketch&, GObj* locus, int32_t) {
-        AsLocus(locus)->domainMax = 5.0;
-        return true;
-      });
+  commandDialogs.locusProperties = [](Sketch&, GObj* locus, int32_t) {
+    AsLocus(locus)->domainMax = 5.0;
+    return true;
+  };
   Select({v, traced});
   LocusCommand::Run(*sketch, 2);
   EXPECT_EQ(ObjectCount(), before + 1);

@@ -12,6 +12,7 @@
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
+#include "fakes/fake_command_dialogs.h"
 
 namespace vel::testing {
 namespace {
@@ -45,12 +46,15 @@ bool AnswerDialog(DialogKind kind, ColorDialogState* state, int32_t helpTopic) {
 
 class ColorByValueTest : public ConstructionFixture {
  protected:
+  fakes::FakeCommandDialogs commandDialogs;
+
   void SetUp() override {
     ConstructionFixture::SetUp();
     ResetColorByValueDialogs();
     InstallColorByValueCommand(ProgramModules());
     g_dialog = &dialog;
-    ProgramModules().Hooks<ColorDialogRunnerHook>().Install({&AnswerDialog});
+    commandDialogs.colorByValue = &AnswerDialog;
+    ProgramModules().Service<CommandDialogs>().Install(&commandDialogs);
     // New objects are selected only where their class can draw a selection.
     ClassTable()[ToIndex(ObjectClass::Point)].DrawSelection = [](DrawContext*, GObj*) {};
   }

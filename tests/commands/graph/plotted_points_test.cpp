@@ -26,6 +26,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_record.h"
+#include "fakes/fake_command_dialogs.h"
 #include "fakes/scoped_service.h"
 #include "free_objects.h"
 
@@ -106,14 +107,15 @@ class PlotTest : public ConstructionFixture {
   }
 
   // The value dialog closed with OK on the record the command proposed.
-  static void AcceptValueDialog() {
-    ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
-        &PlotDialogRunnerHooks::runPlotValue, +[](Sketch&, PlotValueRecord*) { return 1; });
+  void AcceptValueDialog() {
+    dialogs.plotValue = [](Sketch&, PlotValueRecord*) { return 1; };
   }
 
   BuiltSystem system;
   PlotAnswerShell shell;
   fakes::ScopedService<ShellServices> shellService{&shell};
+  fakes::FakeCommandDialogs dialogs;
+  fakes::ScopedService<CommandDialogs> dialogsService{&dialogs};
 };
 
 TEST_F(PlotTest, WithoutADialogNothingIsPlotted) {
@@ -127,8 +129,7 @@ TEST_F(PlotTest, WithoutADialogNothingIsPlotted) {
 
 TEST_F(PlotTest, PlotPointsTakesItsDefaultsAndIgnoresOnlyTheMenuBits) {
   MarkedSystem(kGridSquare);
-  ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
-      &PlotDialogRunnerHooks::runPlotPoint, +[](Sketch&, PlotPointRecord*) { return 1; });
+  dialogs.plotPoint = [](Sketch&, PlotPointRecord*) { return 1; };
   const std::set<GObj*> before = Linked();
   CmdPlotPoints(sketch, 1);  // a low bit: nothing
   CmdPlotPoints(sketch, 1 << 29);
@@ -153,12 +154,11 @@ TEST_F(PlotTest, APolarSystemPlotsAtFortyFiveDegreesOrAQuarterPi) {
   static std::vector<PlotPointRecord>* record = nullptr;
   static Sketch* openedOn = nullptr;
   record = &seen;
-  ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
-      &PlotDialogRunnerHooks::runPlotPoint, +[](Sketch& on, PlotPointRecord* r) {
-        openedOn = &on;
-        record->push_back(*r);
-        return 1;
-      });
+  dialogs.plotPoint = [](Sketch& on, PlotPointRecord* r) {
+    openedOn = &on;
+    record->push_back(*r);
+    return 1;
+  };
   for (int32_t unit : {1, 0}) {
     sketch->defaults.angleUnit = unit;
     const std::set<GObj*> before = Linked();
@@ -181,10 +181,8 @@ TEST_F(PlotTest, APolarSystemPlotsAtFortyFiveDegreesOrAQuarterPi) {
 TEST_F(PlotTest, CancelledDialogsPlotNothing) {
   MarkedSystem(kGridSquare);
   Select({Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)})});
-  ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
-      &PlotDialogRunnerHooks::runPlotPoint, +[](Sketch&, PlotPointRecord*) { return 2; });
-  ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
-      &PlotDialogRunnerHooks::runPlotValue, +[](Sketch&, PlotValueRecord*) { return 2; });
+  dialogs.plotPoint = [](Sketch&, PlotPointRecord*) { return 2; };
+  dialogs.plotValue = [](Sketch&, PlotValueRecord*) { return 2; };
   const std::set<GObj*> before = Linked();
   CmdPlotPoints(sketch, 0);
   CmdPlotValue(sketch, 0);
@@ -450,11 +448,10 @@ TEST_F(PlotTest, WithoutAnAxisOrPathThePlotOffersNewAxes) {
 TEST_F(PlotTest, AVisiblePathIsLeftForTheDialogToPick) {
   Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)});
   static PlotValueRecord seen;
-  ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
-      &PlotDialogRunnerHooks::runPlotValue, +[](Sketch&, PlotValueRecord* r) {
-        seen = *r;
-        return 2;
-      });
+  dialogs.plotValue = [](Sketch&, PlotValueRecord* r) {
+    seen = *r;
+    return 2;
+  };
   CmdPlotValue(sketch, 0);
   EXPECT_TRUE(shell.titles.empty());
   EXPECT_EQ(seen.path, kNoObject);
@@ -474,13 +471,12 @@ TEST_F(PlotTest, AParametricCurveNeedsFunctionsAndAProperDomain) {
   static PlotCurveRecord offered;
   static double low = 0.0;
   static double high = 0.0;
-  ProgramModules().Hooks<PlotCurveDialogRunnerHook>().Replace(
-      &PlotCurveDialogRunnerHook::run, +[](Sketch&, PlotCurveRecord* r) {
-        offered = *r;
-        r->domainMin = low;
-        r->domainMax = high;
-        return 1;
-      });
+  dialogs.plotCurve = [](Sketch&, PlotCurveRecord* r) {
+    offered = *r;
+    r->domainMin = low;
+    r->domainMax = high;
+    return 1;
+  };
   MarkedSystem(kGridPolar);
   const std::set<GObj*> before = Linked();
   low = high = 2.0;

@@ -18,6 +18,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/strings/message_table.h"
+#include "fakes/fake_command_dialogs.h"
 #include "fakes/scoped_service.h"
 #include "values/iteration.h"
 #include "values/value_test_support.h"
@@ -65,6 +66,8 @@ class FakeMeasurer : public GridMeasurer {
 
 class IterateGridTest : public ValueFixture {
  protected:
+  fakes::FakeCommandDialogs commandDialogs;
+
   void SetUp() override {
     ValueFixture::SetUp();
     for (const MessageString& s : kEngineMessageStrings) {
@@ -73,10 +76,11 @@ class IterateGridTest : public ValueFixture {
     SetMaxIterationImages(1000);
     InstallIterateCommands(ProgramModules());
     current = this;
-    ProgramModules().Hooks<IterateDialogRunnerHook>().Install({[](Sketch& in, IterateGrid* grid) {
+    commandDialogs.iterate = [](Sketch& in, IterateGrid* grid) {
       EXPECT_EQ(&in, grid->sketch) << "the dialog runs on the grid's sketch";
       return current->script(grid);
-    }});
+    };
+    ProgramModules().Service<CommandDialogs>().Install(&commandDialogs);
   }
   void TearDown() override {
     ClearSelection(*sketch);

@@ -22,6 +22,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/strings/message_table.h"
+#include "fakes/fake_command_dialogs.h"
 #include "fakes/scoped_service.h"
 #include "values/calc_edit.h"
 #include "values/calculation.h"
@@ -65,6 +66,8 @@ class ParameterDialogFake : public DialogServices {
 
 class CalculatorCommandTest : public ValueFixture {
  protected:
+  fakes::FakeCommandDialogs commandDialogs;
+
   void SetUp() override {
     ValueFixture::SetUp();
     for (const MessageString& s : kEngineMessageStrings) {
@@ -73,8 +76,8 @@ class CalculatorCommandTest : public ValueFixture {
     InstallCalculatorCommands(ProgramModules());
     ResetTrigUnitRefusal();
     current = this;
-    ProgramModules().Hooks<CalculatorDialogRunnerHook>().Install(
-        {[](CalculatorRequest* request) { return current->script(request); }});
+    commandDialogs.calculator = [](CalculatorRequest* request) { return current->script(request); };
+    ProgramModules().Service<CommandDialogs>().Install(&commandDialogs);
   }
   void TearDown() override {
     ResetTrigUnitRefusal();

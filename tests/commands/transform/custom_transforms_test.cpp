@@ -26,6 +26,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
+#include "fakes/fake_command_dialogs.h"
 #include "fakes/scoped_service.h"
 
 namespace vel::testing {
@@ -68,6 +69,8 @@ bool ScriptedEditor(Sketch&, CustomTransformEditorState* state) {
 
 class CustomTransformCommandTest : public ConstructionFixture {
  protected:
+  fakes::FakeCommandDialogs commandDialogs;
+
   void SetUp() override {
     ConstructionFixture::SetUp();
     for (auto [list, entry, text] : std::vector<std::tuple<StringList, int32_t, std::u16string>>{
@@ -79,10 +82,9 @@ class CustomTransformCommandTest : public ConstructionFixture {
       services.command.strings.push_back({{list, entry}, text});
     }
     fakes::ReplaceService<ShellServices>(&shell);
-    ProgramModules().Hooks<CustomTransformRunnerHooks>().Replace(&CustomTransformRunnerHooks::name,
-                                                                 &ScriptedName);
-    ProgramModules().Hooks<CustomTransformRunnerHooks>().Replace(
-        &CustomTransformRunnerHooks::editor, &ScriptedEditor);
+    commandDialogs.transformName = &ScriptedName;
+    commandDialogs.transformEditor = &ScriptedEditor;
+    ProgramModules().Service<CommandDialogs>().Install(&commandDialogs);
     g_offered.clear();
     g_answers.clear();
     centre = Pt(300, 300);
@@ -90,10 +92,6 @@ class CustomTransformCommandTest : public ConstructionFixture {
     aImage = Rotated(a, 0.5);
   }
   void TearDown() override {
-    ProgramModules().Hooks<CustomTransformRunnerHooks>().Replace<TransformNameRunner>(
-        &CustomTransformRunnerHooks::name, nullptr);
-    ProgramModules().Hooks<CustomTransformRunnerHooks>().Replace<TransformEditorRunner>(
-        &CustomTransformRunnerHooks::editor, nullptr);
     fakes::ReplaceService<ShellServices>(&services.shell);
     ConstructionFixture::TearDown();
   }

@@ -15,21 +15,25 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
 #include "fake_picture_images.h"
+#include "fakes/fake_command_dialogs.h"
 
 namespace vel::testing {
 namespace {
 
-int32_t AcceptDialog(Sketch&, TransformDialogRecord*, int32_t) {
+int32_t AcceptDialog(Sketch&, TransformDialogRecord*, TransformCommandKind) {
   return 1;
 }
 
 class PictureTransformTest : public ConstructionFixture {
  protected:
+  fakes::FakeCommandDialogs commandDialogs;
+
   void SetUp() override {
     ConstructionFixture::SetUp();
     ASSERT_TRUE(PictureStore::Create());
     InstallTransformCommands(ProgramModules());
-    ProgramModules().Hooks<TransformDialogRunnerHook>().Install({&AcceptDialog});
+    commandDialogs.transform = &AcceptDialog;
+    ProgramModules().Service<CommandDialogs>().Install(&commandDialogs);
   }
   void TearDown() override {
     ConstructionFixture::TearDown();
@@ -68,7 +72,7 @@ TEST_F(PictureTransformTest, RotatedPictureSharesTheImageAndTurnsItsCorners) {
   ClearSelection(*sketch);
   SelectObject(*sketch, picture);
   const ObjRef last = sketch->lastObject;
-  ASSERT_EQ(RunTransformDialog(*sketch, kTransformCommandRotate), 1);
+  ASSERT_EQ(RunTransformDialog(*sketch, TransformCommandKind::Rotate), 1);
   GObj* image = sketch->At(sketch->lastObject);
   ASSERT_TRUE(IsPicture(image));
   EXPECT_EQ(image->defined, 1);
@@ -91,7 +95,7 @@ TEST_F(PictureTransformTest, ReflectedPictureMirrorsItsCorners) {
   Build(ConstraintRow::Line, {Pt(0, 50), Pt(100, 50)});  // marks the mirror y = 50
   ClearSelection(*sketch);
   SelectObject(*sketch, picture);
-  TransformCommand(sketch, kTransformCommandReflect);
+  TransformCommand(sketch, ToIndex(TransformCommandKind::Reflect));
   GObj* image = sketch->At(sketch->lastObject);
   ASSERT_TRUE(IsPicture(image));
   EXPECT_EQ(AsPicture(image)->imageId, picture->imageId);

@@ -13,6 +13,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/strings/message_table.h"
+#include "fakes/fake_command_dialogs.h"
 #include "fakes/scoped_service.h"
 
 namespace vel::testing {
@@ -78,13 +79,15 @@ class TransformCommandTest : public ConstructionFixture {
 
   BoxShell shell;
   fakes::ScopedService<ShellServices> shellInstalled{&shell};
+  fakes::FakeCommandDialogs commandDialogs;
+  fakes::ScopedService<CommandDialogs> commandDialogsInstalled{&commandDialogs};
 };
 
 // What the fake dialog does while it is "open".
 void (*g_whileOpen)(Sketch&, TransformDialogRecord*) = nullptr;
 int32_t g_answer = 2;
 Sketch* g_dialogSketch = nullptr;
-int32_t FakeDialog(Sketch& on, TransformDialogRecord* state, int32_t) {
+int32_t FakeDialog(Sketch& on, TransformDialogRecord* state, TransformCommandKind) {
   g_dialogSketch = &on;
   if (g_whileOpen != nullptr) g_whileOpen(on, state);
   return g_answer;
@@ -129,9 +132,8 @@ TEST_F(TransformCommandTest, RotatingTheMarkedCentreReusesIt) {
   const int32_t before = ObjectCount();
   g_whileOpen = nullptr;
   g_answer = 1;
-  ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
-                                                              &FakeDialog);
-  ASSERT_EQ(RunTransformDialog(*sketch, kTransformCommandRotate), 1);
+  commandDialogs.transform = &FakeDialog;
+  ASSERT_EQ(RunTransformDialog(*sketch, TransformCommandKind::Rotate), 1);
   EXPECT_EQ(g_dialogSketch, sketch) << "the dialog opens on the command's sketch";
   EXPECT_EQ(ObjectCount(), before + 1);  // only p's image is new
   EXPECT_EQ(RowOf(*sketch->At(sketch->lastObject)), ConstraintRow::RotateFixed);
@@ -240,9 +242,8 @@ TEST_F(TransformCommandTest, CancelLeavesTheHistoryAsItWas) {
     UpdateTransformPreview(on, state);
   };
   g_answer = 2;
-  ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
-                                                              &FakeDialog);
-  EXPECT_EQ(RunTransformDialog(*sketch, kTransformCommandTranslate), 0);
+  commandDialogs.transform = &FakeDialog;
+  EXPECT_EQ(RunTransformDialog(*sketch, TransformCommandKind::Translate), 0);
   EXPECT_EQ(sketch->undoCurrent, position);
   EXPECT_EQ(sketch->undoRedo, nullptr);
   EXPECT_EQ(ObjectCount(), before);
@@ -262,9 +263,8 @@ TEST_F(TransformCommandTest, DilationByThreeToZeroShowsNoPreview) {
     EXPECT_EQ(on.undoCurrent, nullptr);
   };
   g_answer = 1;
-  ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
-                                                              &FakeDialog);
-  EXPECT_EQ(RunTransformDialog(*sketch, kTransformCommandDilate), 0);
+  commandDialogs.transform = &FakeDialog;
+  EXPECT_EQ(RunTransformDialog(*sketch, TransformCommandKind::Dilate), 0);
   EXPECT_EQ(ObjectCount(), before);
   ASSERT_FALSE(shell.errorBoxes.empty());
   EXPECT_EQ(shell.errorBoxes.back().text, u"缩放比为无穷，无法完成，请使用不同的比。");
@@ -277,7 +277,7 @@ TEST_F(TransformCommandTest, SecondClickedSegmentBecomesTheDenominator) {
   GObj* second = Seg(Pt(0, 5), Pt(20, 5));
   SelectOnly({Pt(50, 50)});
   TransformDialogRecord* s = CurrentTransformDialogRecord(*sketch);
-  s->fields[kTdKind].value.i = kTransformCommandDilate;
+  s->fields[kTdKind].value.i = ToIndex(TransformCommandKind::Dilate);
   ASSERT_TRUE(TransformPickAccept(*sketch, first, nullptr, s));
   ASSERT_TRUE(TransformPickAccept(*sketch, second, nullptr, s));
   EXPECT_EQ(MarkedSlotObject(*sketch, kSlotNumerator), first);
@@ -296,7 +296,7 @@ TEST_F(TransformCommandTest, PicksMarkTheDialogsSketchNotTheCurrentOne) {
   GObj* first = Build(*other, ConstraintRow::Segment, {Pt(*other, 0, 0), Pt(*other, 10, 0)});
   GObj* second = Build(*other, ConstraintRow::Segment, {Pt(*other, 0, 5), Pt(*other, 20, 5)});
   TransformDialogRecord* s = CurrentTransformDialogRecord(*other);
-  s->fields[kTdKind].value.i = kTransformCommandDilate;
+  s->fields[kTdKind].value.i = ToIndex(TransformCommandKind::Dilate);
   ASSERT_TRUE(TransformPickAccept(*other, first, nullptr, s));
   ASSERT_TRUE(TransformPickAccept(*other, second, nullptr, s));
   EXPECT_EQ(MarkedSlotObject(*other, kSlotNumerator), first);
@@ -313,13 +313,13 @@ TEST_F(TransformCommandTest, TransformCommandDropsTextsAndReflectsWithoutDialog)
   text->genus = ToIndex(Genus::Text);
   GObj* p = Pt(30, 10);
   SelectOnly({text, p});
-  TransformCommand(sketch, kTransformCommandReflect);
+  TransformCommand(sketch, ToIndex(TransformCommandKind::Reflect));
   ASSERT_EQ(shell.errorBoxes.size(), 1u);
   EXPECT_EQ(shell.errorBoxes[0].caption, u"反射");
   EXPECT_FALSE(IsSelected(text));
   GObj* mirror = Build(ConstraintRow::Line, {Pt(0, 0), Pt(100, 100)});
   SelectOnly({p});
-  TransformCommand(sketch, kTransformCommandReflect);
+  TransformCommand(sketch, ToIndex(TransformCommandKind::Reflect));
   GObj* image = sketch->At(sketch->lastObject);
   EXPECT_EQ(RowOf(*image), ConstraintRow::Reflect);
   EXPECT_EQ(ParentAt(*sketch, image, 1), mirror);
@@ -336,16 +336,15 @@ TEST_F(TransformCommandTest, TheActiveDialogIsDisabledWhileATransformDialogRuns)
   static ActiveDialogRecorder* recorder = nullptr;
   recorder = &dialogs;
   g_whileOpen = [](Sketch&, TransformDialogRecord*) { recorder->events.push_back("open"); };
-  ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
-                                                              &FakeDialog);
-  for (int32_t kind :
-       {kTransformCommandTranslate, kTransformCommandRotate, kTransformCommandDilate}) {
+  commandDialogs.transform = &FakeDialog;
+  for (TransformCommandKind kind : {TransformCommandKind::Translate, TransformCommandKind::Rotate,
+                                    TransformCommandKind::Dilate}) {
     for (int32_t answer : {1, 2}) {
       dialogs.events.clear();
       g_answer = answer;
-      TransformCommand(sketch, kind);
+      TransformCommand(sketch, ToIndex(kind));
       EXPECT_EQ(dialogs.events, (std::vector<std::string>{"disable", "open", "restore"}))
-          << "kind " << kind << " answer " << answer;
+          << "kind " << ToIndex(kind) << " answer " << answer;
     }
   }
   g_whileOpen = nullptr;

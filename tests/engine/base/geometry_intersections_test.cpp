@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "engine/base/constants.h"
@@ -367,6 +370,57 @@ TEST(GeometryIntersections, LineCircleDegenerateInputs) {
   EXPECT_EQ(IntersectLineWithCircle(Line(2, 2, 2, 2), Circle(0, 0, 5), 12, +1, &p, &t, &angle), 0);
   EXPECT_EQ(
       IntersectLineWithCircle(Line(kQuietNaN, 0, 1, 0), Circle(0, 0, 5), 12, 1, &p, &t, &angle), 0);
+}
+
+// Both crossings from one solution are, bit for bit, what the one-crossing
+// routine gives for +1 and -1: lines of every kind and direction, tangents,
+// misses, segments that reach one crossing only, arcs of either orientation
+// and degenerate inputs.
+TEST(GeometryIntersections, LineCircleBothMatchesEachCrossingAlone) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    LineGeometry line;
+    CircleRecord circle;
+  } cases[] = {
+      {Line(-10, 0, 10, 0), Circle(0, 0, 5)},
+      {Line(10, 0, -10, 0), Circle(0, 0, 5)},
+      {Line(3, -10, 3, 10), Circle(0, 0, 5)},
+      {Line(3, 10, 3, -10), Circle(0, 0, 5)},
+      {Line(60, 20, 150, 75), Circle(100, 50, 30)},
+      {Line(150.125, 75.5, 60.25, 20.75), Circle(100.5, 50.25, 30.0625)},
+      {Line(-10, 5.0001, 10, 5.0001), Circle(0, 0, 5)},  // within the tangency band
+      {Line(-10, 7, 10, 7), Circle(0, 0, 5)},            // misses
+      {Line(0, 0, 10, 0), Circle(0, 0, 5)},              // starts at the centre
+      {Line(-10, 0, 0, 0), Circle(0, 0, 5)},             // ends at the centre
+      {Line(-4, 0, 4, 0), Circle(0, 0, 5)},              // inside
+      {Line(-10, 1, 10, 3), Arc(0, 0, 5, 0, 4, 1)},
+      {Line(-10, 1, 10, 3), Arc(0, 0, 5, 0, 4, -1)},
+      {Line(-10, -1, 10, -3), Arc(0, 0, 5, 2, 6, 1)},
+      {Line(0, 0, 0, 0), Circle(0, 0, 5)},
+      {Line(-10, 0, 10, 0), Circle(0, 0, 0)},
+      {Line(-10, 0, 10, 0), Circle(nan, 0, 5)},
+      {Line(-10, 0, inf, 0), Circle(0, 0, 5)},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    for (int32_t kind : {12, 13, 14}) {
+      SCOPED_TRACE(testing::Message() << "case " << i << " kind " << kind);
+      const LineGeometry& line = cases[i].line;
+      const CircleRecord& circle = cases[i].circle;
+      PointD both[2] = {PointD{-1, -1}, PointD{-1, -1}};
+      int32_t found[2] = {-1, -1};
+      IntersectLineWithCircleBoth(line, circle, kind, both, found);
+      for (int32_t side = 0; side < 2; ++side) {
+        PointD alone{-1, -1};
+        const int32_t which = side == 0 ? 1 : -1;
+        ASSERT_EQ(found[side],
+                  IntersectLineWithCircle(line, circle, kind, which, &alone, nullptr, nullptr));
+        if (found[side] == 0) continue;
+        EXPECT_EQ(std::bit_cast<uint64_t>(both[side].x), std::bit_cast<uint64_t>(alone.x));
+        EXPECT_EQ(std::bit_cast<uint64_t>(both[side].y), std::bit_cast<uint64_t>(alone.y));
+      }
+    }
+  }
 }
 
 TEST(GeometryIntersections, CircleCircleTable) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -94,6 +95,27 @@ TEST(ObjectArena, AFailedChunkLeavesTheArenaUsable) {
   void* record = arena.Allocate(272);
   ASSERT_NE(record, nullptr);
   EXPECT_TRUE(IsZero(record, 272));
+}
+
+// A large sketch's records lie in chunks that start on 2 MiB boundaries,
+// where the system can back them with large pages; records stay packed
+// one after the other within each chunk.
+TEST(ObjectArena, LargeChunksStartOnLargePageBoundaries) {
+  ObjectArena arena;
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  int32_t onBoundary = 0;
+  unsigned char* previous = nullptr;
+  int32_t packed = 0;
+  for (int i = 0; i < 40000; ++i) {
+    auto* record = static_cast<unsigned char*>(arena.Allocate(320));
+    ASSERT_NE(record, nullptr);
+    if (reinterpret_cast<uintptr_t>(record) % kLargePage == 0) ++onBoundary;
+    if (previous != nullptr && record == previous + 320) ++packed;
+    previous = record;
+  }
+  // 12.8 MB of records: chunks of 2 MiB and more from about 4 MB on.
+  EXPECT_GE(onBoundary, 2);
+  EXPECT_GT(packed, 40000 - 20);
 }
 
 // Records still handed out go with the arena, large ones too (the leak

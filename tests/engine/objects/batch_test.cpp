@@ -238,7 +238,7 @@ TEST_F(BatchTest, NewTextObjectsStackInAColumnAndWrapToTheNextOne) {
   } view{&services.log};
   fakes::ReplaceService<ViewServices>(&view);
   sketch->canvas = ShortRect{100, 50, 600, 90};
-  ScreenPoint p = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Caption));
+  ScreenPoint p = ChooseNewObjectPosition(*sketch, ObjectClass::Caption);
   EXPECT_EQ(p.x, 110);
   EXPECT_EQ(p.y, 55);
   ObjectBasics basics;
@@ -248,14 +248,14 @@ TEST_F(BatchTest, NewTextObjectsStackInAColumnAndWrapToTheNextOne) {
       CreateConstrainedObject(*sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   first->defined = 1;
   first->screenRect = ShortRect{110, 55, 170, 70};
-  p = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Caption));
+  p = ChooseNewObjectPosition(*sketch, ObjectClass::Caption);
   EXPECT_EQ(p.x, 110);
   EXPECT_EQ(p.y, 71);  // one pixel below
   GObj* second =
       CreateConstrainedObject(*sketch, basics, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   second->defined = 1;
   second->screenRect = ShortRect{110, 71, 170, 86};
-  p = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Caption));
+  p = ChooseNewObjectPosition(*sketch, ObjectClass::Caption);
   EXPECT_EQ(p.x, 210);  // a fifth of the canvas width to the right
   EXPECT_EQ(p.y, 55);
   fakes::ReplaceService<ViewServices>(&services.view);
@@ -273,7 +273,7 @@ TEST_F(BatchTest, ANewDocumentPlacesObjectsInTheVisiblePart) {
   fakes::ReplaceService<ViewServices>(&view);
   sketch->canvas = ShortRect{32767, 32767, -32768, -32768};
   sketch->visibleRect = ShortRect{-200, -100, 400, 300};
-  const ScreenPoint p = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Caption));
+  const ScreenPoint p = ChooseNewObjectPosition(*sketch, ObjectClass::Caption);
   EXPECT_EQ(p.x, -190);
   EXPECT_EQ(p.y, -95);
   fakes::ReplaceService<ViewServices>(&services.view);

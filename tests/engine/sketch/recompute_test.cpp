@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/base/object_class.h"
@@ -239,6 +240,58 @@ TEST_F(RecomputeTest, RecomputeAllRepeatedGuardsEvaluatorsFromUndefinedAndMissin
     EXPECT_EQ(m->defined != 0, run.mDefined);
     EXPECT_FALSE(orphan->defined);
   }
+}
+
+// Objects next to each other in the list, on the same parents, whose rows
+// share a pair evaluator go to it together in a full recompute; every other
+// object, and a pair that is no longer as planned, is evaluated on its own.
+std::vector<std::pair<GObj*, GObj*>> g_pairs;
+
+TEST_F(RecomputeTest, RecomputeAllHandsPairsOnTheSameParentsToThePairEvaluator) {
+  g_pairs.clear();
+  const EvaluatePairFn pair = [](Sketch&, GObj* first, GObj* second, GObj**) {
+    g_pairs.emplace_back(first, second);
+    if (!g_circlesMeet) {
+      first->defined = 0;
+      second->defined = 0;
+    }
+  };
+  MutableConstraint(ConstraintRow::IntersectCircles1)->EvaluatePair = pair;
+  MutableConstraint(ConstraintRow::IntersectCircles2)->Evaluate = &EvalIntersection;
+  MutableConstraint(ConstraintRow::IntersectCircles2)->EvaluatePair = pair;
+  MutableConstraint(ConstraintRow::Midpoint)->EvaluatePair = pair;
+  GObj* a = FreePoint(0, 0);
+  GObj* b = FreePoint(10, 0);
+  GObj* c = FreePoint(0, 10);
+  GObj* x1 = Make(ConstraintRow::IntersectCircles1, {a, b});
+  GObj* x2 = Make(ConstraintRow::IntersectCircles2, {a, b});
+  GObj* y1 = Make(ConstraintRow::IntersectCircles1, {a, c});  // other parents than x2
+  GObj* z1 = Make(ConstraintRow::IntersectCircles2, {b, c});
+  GObj* z2 = Make(ConstraintRow::IntersectCircles1, {b, c});
+  GObj* z3 = Make(ConstraintRow::Midpoint, {b, c});  // a third: not paired again
+  RecomputeAll(*sketch);
+  using Pairs = std::vector<std::pair<GObj*, GObj*>>;
+  EXPECT_EQ(g_pairs, (Pairs{{x1, x2}, {z1, z2}}));
+  EXPECT_EQ(g_evaluated, (std::vector<GObj*>{y1, z3}));
+  for (GObj* obj : {x1, x2, y1, z1, z2, z3}) EXPECT_TRUE(obj->defined);
+
+  // Undefined results come through the pair as well.
+  g_pairs.clear();
+  g_evaluated.clear();
+  g_circlesMeet = false;
+  RecomputeAll(*sketch);
+  EXPECT_EQ(g_pairs, (Pairs{{x1, x2}, {z1, z2}}));
+  for (GObj* obj : {x1, x2, z1, z2}) EXPECT_FALSE(obj->defined);
+  g_circlesMeet = true;
+
+  // A row rewritten in place since the plan was made breaks its pair.
+  g_pairs.clear();
+  g_evaluated.clear();
+  x2->row = ToIndex(ConstraintRow::Midpoint);
+  RecomputeAll(*sketch);
+  EXPECT_EQ(g_pairs, (Pairs{{z1, z2}}));
+  EXPECT_EQ(g_evaluated, (std::vector<GObj*>{x1, x2, y1, z3}));
+  EXPECT_EQ(AsPoint(x2)->x, 5);
 }
 
 // An evaluation that destroys a later object or adds one changes the list

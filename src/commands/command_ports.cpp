@@ -1,0 +1,9 @@
+#include "commands/command_ports.h"
+
+namespace vel {
+
+CommandPorts TheCommandPorts() {
+  return CommandPorts(ProgramModules());
+}
+
+}  // namespace vel
