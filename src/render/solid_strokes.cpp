@@ -450,6 +450,10 @@ void StrokeCircle(const PixelTarget& target, QPointF centre, double radius, doub
       const __m128 heightF = _mm_set1_ps(static_cast<float>(ay));
       const __m128 signBitF = _mm_set1_ps(-0.0F);
       const __m128 zeroF = _mm_setzero_ps();
+      const __m128d wholeFrom = _mm_set1_pd(coreInner);
+      const __m128d wholeTo = _mm_set1_pd(coreOuter);
+      const __m128d clearFrom = _mm_set1_pd(clearInside);
+      const __m128d clearTo = _mm_set1_pd(clearOutside);
       for (; col < end && col + 4 <= clipEnd; col += 4) {
         alignas(16) double squared[4];
         alignas(16) float d[4];
@@ -458,20 +462,24 @@ void StrokeCircle(const PixelTarget& target, QPointF centre, double radius, doub
         // Whole or clear pixels are told by their squared distances alone:
         // a group of them skips the roots and divisions, the ring's costly
         // part (its whole middle, and the inside of its top and bottom rows).
-        bool whole = true;
-        bool clear = true;
         const __m128d rx01 = _mm_sub_pd(_mm_add_pd(_mm_set_pd(col + 1, col), half), centreX);
         const __m128d rx23 = _mm_sub_pd(_mm_add_pd(_mm_set_pd(col + 3, col + 2), half), centreX);
         const __m128d sq01 = _mm_add_pd(_mm_mul_pd(rx01, rx01), rySquared);
         const __m128d sq23 = _mm_add_pd(_mm_mul_pd(rx23, rx23), rySquared);
         _mm_store_pd(squared, sq01);
         _mm_store_pd(squared + 2, sq23);
-        for (int k = 0; k < inSpan; ++k) {
-          whole = whole && squared[k] >= coreInner && squared[k] <= coreOuter;
-          clear = clear && (squared[k] < clearInside || squared[k] > clearOutside);
-        }
-        if (clear) continue;
-        if (whole) {
+        const auto lanes = [](__m128d low, __m128d high) {
+          return _mm_movemask_pd(low) | (_mm_movemask_pd(high) << 2);
+        };
+        const auto wholeLanes = [&](__m128d sq) {
+          return _mm_and_pd(_mm_cmpge_pd(sq, wholeFrom), _mm_cmple_pd(sq, wholeTo));
+        };
+        const auto clearLanes = [&](__m128d sq) {
+          return _mm_or_pd(_mm_cmplt_pd(sq, clearFrom), _mm_cmpgt_pd(sq, clearTo));
+        };
+        const int used = (1 << inSpan) - 1;
+        if ((lanes(clearLanes(sq01), clearLanes(sq23)) & used) == used) continue;
+        if ((lanes(wholeLanes(sq01), wholeLanes(sq23)) & used) == used) {
           uint32_t sources[4] = {0, 0, 0, 0};
           for (int k = 0; k < inSpan; ++k) sources[k] = src;
           BlendFour(pixels + col, sources[0], sources[1], sources[2], sources[3]);
