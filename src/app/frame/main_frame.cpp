@@ -75,6 +75,7 @@
 #include "engine/services/pointer_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/activities.h"
+#include "engine/sketch/whole_sketch_release.h"
 #include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
 #include "interaction/motion_list.h"
@@ -985,10 +986,19 @@ void MainFrame::closeEvent(QCloseEvent* event) {
 }
 
 bool MainFrame::CloseDocumentsForExit() {
+  const std::vector<VelAppDoc*> documents = documents_->Documents();
   if (ExitWithoutQuestions()) {
-    for (VelAppDoc* document : documents_->Documents()) document->SetModifiedFlag(false);
+    for (VelAppDoc* document : documents) document->SetModifiedFlag(false);
   }
-  return documents_->CloseAllDocuments();
+  // Every question first: an answer that keeps the program running leaves
+  // every document open.
+  for (VelAppDoc* document : documents) {
+    if (!document->SaveModified()) return false;
+  }
+  // Each one saved or its changes given up: nothing calls the end off now,
+  // and the documents' sketches are left to the process's end.
+  const ProgramEndingScope ending;
+  return documents_->CloseAllDocuments(false);
 }
 
 void MainFrame::changeEvent(QEvent* event) {

@@ -2,6 +2,7 @@
 #include "engine/sketch/sketch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "engine/memory/reserve_alloc.h"
@@ -67,6 +68,21 @@ WholeSketchRelease::~WholeSketchRelease() {
   tSketchGoingWhole = previous_;
 }
 
+namespace {
+std::atomic<bool> g_programEnding{false};
+}  // namespace
+
+bool ProgramEnding() {
+  return g_programEnding.load(std::memory_order_relaxed);
+}
+
+ProgramEndingScope::ProgramEndingScope()
+    : previous_(g_programEnding.exchange(true, std::memory_order_relaxed)) {}
+
+ProgramEndingScope::~ProgramEndingScope() {
+  g_programEnding.store(previous_, std::memory_order_relaxed);
+}
+
 void DestroySketch(Sketch* sketch) {
   if (sketch == nullptr) return;
   const bool wasDisplayed = IsDisplayedSketch(sketch);
@@ -83,6 +99,12 @@ void DestroySketch(Sketch* sketch) {
   FreeAllCustomTransforms(*sketch);
   FreeHistory(*sketch);
   ForgetUndoCaptureOf(sketch);
+  if (ProgramEnding()) {
+    ListenerList::Notify(kSketchEventDestroyed, &sketch->listeners, sketch);
+    ListenerList::Clear(&sketch->listeners);
+    if (wasDisplayed) ActivateSketch(nullptr);
+    return;  // the objects, the heap and the record go with the process
+  }
   // Objects go from the last to the first without unlinking one by one:
   // the whole list and the heap die with the sketch, and the notice above
   // stands for each object's own.
