@@ -209,8 +209,12 @@ bool SketchView::RedrawRegion() {
   // size before); a hidden one when a repaint asks for its picture.
   if (bufferDc_ == nullptr && initialUpdateDone_ && (insidePaint_ || !isVisible())) {
     holdBuffer_ = false;
-    EnsureOffscreenBuffer();
-    if (bufferDc_ != nullptr) pending_ = VisibleSketchRect();
+    // The repaint below fills the whole visible rectangle with the
+    // background first: a buffer it covers exactly needs no fill of its own.
+    const ShortRect visible = VisibleSketchRect();
+    EnsureOffscreenBuffer(!visible.IsEmpty() &&
+                          SketchToClientRect(geometry_, visible) == ClientRect());
+    if (bufferDc_ != nullptr) pending_ = visible;
   }
   ShortRect rect = pending_;
   if (rect.IsEmpty() || !ShortRect::Intersect(VisibleSketchRect(), &rect)) return false;
@@ -278,7 +282,7 @@ bool SketchView::InvalidateSketchRect(const ShortRect* rect, bool requestUpdate,
   return invalidated;
 }
 
-void SketchView::EnsureOffscreenBuffer() {
+void SketchView::EnsureOffscreenBuffer(bool paintedWhole) {
   const ShortRect client = ClientRect();
   const int32_t w = client.right;
   const int32_t h = client.bottom;
@@ -298,7 +302,7 @@ void SketchView::EnsureOffscreenBuffer() {
   if (bufferDc_ == nullptr && w > 0 && h > 0 && !holdBuffer_) {
     buffer_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     if (buffer_.isNull()) return;  // painting then goes straight to the window
-    buffer_.fill(ToQColor(context_.background));
+    if (!paintedWhole) buffer_.fill(ToQColor(context_.background));
     bufferDc_ = std::make_unique<DeviceContext>(&buffer_);
     bufferBlank_ = true;
   }

@@ -48,6 +48,7 @@
 #include "app/frame/window_menu.h"
 #include "app/links/help_link.h"
 #include "app/shell/idle_work.h"
+#include "app/shell/late_dock.h"
 #include "app/shell/live_sketch.h"
 #include "app/shell/menu_qt.h"
 #include "app/shell/shell_utilities.h"
@@ -207,6 +208,9 @@ MainFrame::MainFrame(Workspace& workspace, bool controlEdition, FileDialogs* dia
   CreateBars();
   CreateMenus(controlEdition);
   InstallBuiltInToolbox();
+  // The motion controller and the symbol panel start hidden: made after the
+  // first paint, or as soon as something asks for them.
+  RunAfterFirstPaint(this, [this] { CreateLateBars(); });
 
   screenSaverTimer_.start(kScreenSaverPollMs, this);
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
@@ -273,6 +277,22 @@ void MainFrame::CreateBars() {
   addToolBar(Qt::BottomToolBarArea, formatBar_);
   formatBar_->hide();
 
+  // Its script view joins it when it is first shown.
+  scriptView_ = new LateDock(this);
+  scriptView_->setObjectName(QStringLiteral("ScriptView"));
+  scriptView_->setAllowedAreas(Qt::NoDockWidgetArea);
+  addDockWidget(Qt::RightDockWidgetArea, scriptView_);
+  // Hidden first: floating a shown dock makes its window on the screen.
+  scriptView_->hide();
+  scriptView_->setFloating(true);
+  const QRect frame = frameGeometry();
+  scriptView_->move(frame.right() - kScriptViewRightInset - scriptView_->width(),
+                    frame.top() + kScriptViewTopInset);
+}
+
+void MainFrame::CreateLateBars() {
+  if (lateBarsMade_) return;
+  lateBarsMade_ = true;
   // Qt floats a tool bar only by the user's drag, so the motion controller
   // starts docked at the bottom instead of floating near the corner.
   auto* motionBar = new vel::MotionBar(this);
@@ -297,17 +317,10 @@ void MainFrame::CreateBars() {
   connect(symbolBar_, &QToolBar::visibilityChanged, this, [this](bool visible) {
     if (formatControls_ != nullptr) formatControls_->SymbolPanel()->setChecked(visible);
   });
-
-  scriptView_ = new QDockWidget(this);
-  scriptView_->setObjectName(QStringLiteral("ScriptView"));
-  scriptView_->setAllowedAreas(Qt::NoDockWidgetArea);
-  addDockWidget(Qt::RightDockWidgetArea, scriptView_);
-  // Hidden first: floating a shown dock makes its window on the screen.
-  scriptView_->hide();
-  scriptView_->setFloating(true);
-  const QRect frame = frameGeometry();
-  scriptView_->move(frame.right() - kScriptViewRightInset - scriptView_->width(),
-                    frame.top() + kScriptViewTopInset);
+  // Their buttons follow the same command state as the menus' items.
+  IndexCommandActions();
+  MarkCommandClassesDirty(kAllRefreshClasses);
+  if (auto* bar = qobject_cast<vel::MotionBar*>(motionBar_)) bar->Refresh();
 }
 
 vel::FormatBarControls* MainFrame::FormatControls() {
@@ -803,11 +816,12 @@ bool MainFrame::HandleTextCommand(uint32_t id) {
 void MainFrame::UpdateSymbolBarState() {
   // The format bar shows the style of the text that opened or closed.
   if (formatControls_ != nullptr) formatControls_->Update();
-  if (symbolBar_ == nullptr) return;
   Sketch* sketch = ActiveDocument() != nullptr ? CommandHostSvc().ActiveDocumentSketch() : nullptr;
   const bool enabled = (sketch != nullptr && ActiveTextEditor(sketch) != nullptr) ||
                        HasSymbolCommandWithoutEditorHook();
+  // A panel not made yet takes the state when it is made.
   for (uint32_t id : vel::SymbolBar::CommandIds()) {
+    if (symbolBar_ == nullptr) break;
     if (QAction* action = id != 0 ? symbolBar_->ActionOf(id) : nullptr) action->setEnabled(enabled);
   }
   // The panel's button needs a text to type into; its check mark stays as
@@ -816,10 +830,21 @@ void MainFrame::UpdateSymbolBarState() {
 }
 
 QToolBar* MainFrame::SymbolPanel() const {
+  return SymbolBar();
+}
+
+QToolBar* MainFrame::MotionBar() const {
+  const_cast<MainFrame*>(this)->CreateLateBars();
+  return motionBar_;
+}
+
+vel::SymbolBar* MainFrame::Symbols() const {
+  const_cast<MainFrame*>(this)->CreateLateBars();
   return symbolBar_;
 }
 
 void MainFrame::ToggleSymbolPanel() {
+  CreateLateBars();
   if (symbolBar_ == nullptr) return;
   if (symbolBar_->isVisible()) {
     symbolBar_->hide();
@@ -858,7 +883,7 @@ bool MainFrame::HandleSymbolBarCommand(uint32_t id) {
   }
   int32_t chosen = 0;
   if (id == kOtherSymbolCommand) {
-    chosen = ChooseOtherSymbol(symbolBar_->ButtonOf(kOtherSymbolCommand));
+    chosen = ChooseOtherSymbol(Symbols()->ButtonOf(kOtherSymbolCommand));
     if (chosen == 0) return true;
     // The menu ran an event loop: the edit may have ended meanwhile.
     editor = ActiveTextEditor(sketch);

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <vector>
 
+#include "app/frame/main_frame.h"
 #include "app/frame/motion_bar_icons.h"
 #include "app/shell/menu_qt.h"
 #include "commands/command_host.h"
@@ -472,6 +473,9 @@ bool MotionBarShown() {
 }
 
 void ShowMotionBar(bool show) {
+  // The main window makes the bar when it is first wanted.
+  if (g_bar == nullptr && show && MainFrame::Instance() != nullptr)
+    MainFrame::Instance()->MotionBar();
   if (g_bar == nullptr) return;
   if (g_bar->isVisible() != show) g_bar->setVisible(show);
   MarkCommandClassDirty(RefreshClass::Motion);

@@ -43,6 +43,8 @@
 #include "app/frame/document_drop.h"
 #include "app/frame/frame_commands.h"
 #include "app/frame/help_menu.h"
+#include "app/frame/motion_bar.h"
+#include "app/frame/toolbars.h"
 #include "app/shell/frame_access.h"
 #include "app/shell/idle_work.h"
 #include "app/shell/long_operation.h"
@@ -254,6 +256,40 @@ TEST_F(MainFrameTest, TheFrameIsTheClassHostsLookFor) {
   // first paint.
   EXPECT_FALSE(frame->ScriptView()->testAttribute(Qt::WA_WState_Created));
   EXPECT_EQ(frame->createPopupMenu(), nullptr);
+}
+
+// The motion controller and the symbol panel start hidden and wait for the
+// first paint (making them held it up); asked for sooner, they come at once,
+// in the docks and order they always had.
+TEST_F(MainFrameTest, TheHiddenBarsAreMadeAfterTheFirstPaintOrWhenFirstWanted) {
+  EXPECT_EQ(frame->findChild<MotionBar*>(), nullptr);
+  EXPECT_EQ(frame->findChild<SymbolBar*>(), nullptr);
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  QElapsedTimer clock;
+  clock.start();
+  while (frame->findChild<MotionBar*>() == nullptr && clock.elapsed() < 5000) QTest::qWait(5);
+  auto* motion = frame->findChild<MotionBar*>();
+  ASSERT_NE(motion, nullptr);
+  EXPECT_EQ(motion, TheMotionBar());
+  EXPECT_TRUE(motion->isHidden());
+  EXPECT_EQ(frame->toolBarArea(motion), Qt::BottomToolBarArea);
+  ASSERT_NE(frame->findChild<SymbolBar*>(), nullptr);
+  EXPECT_TRUE(frame->findChild<SymbolBar*>()->isHidden());
+  EXPECT_EQ(frame->toolBarArea(frame->findChild<SymbolBar*>()), Qt::TopToolBarArea);
+  // The motion bar's buttons follow the menus' command state.
+  EXPECT_FALSE(motion->CommandAction(kMotionBarAnimate)->isEnabled());
+}
+
+TEST_F(MainFrameTest, AMotionShownBeforeTheFirstPaintMakesItsBar) {
+  ASSERT_EQ(TheMotionBar(), nullptr);
+  ShowMotionBar(true);
+  ASSERT_NE(TheMotionBar(), nullptr);
+  EXPECT_FALSE(TheMotionBar()->isHidden());
+  EXPECT_TRUE(MotionBarShown() || !frame->isVisible());
+  // The symbol panel came with it, hidden.
+  ASSERT_NE(frame->findChild<SymbolBar*>(), nullptr);
+  EXPECT_TRUE(frame->findChild<SymbolBar*>()->isHidden());
 }
 
 // The format bar, hidden in most runs, makes its controls only when it is
