@@ -32,7 +32,7 @@
 #include "app/frame/main_frame.h"
 #include "app/frame/toolbars.h"
 #include "app/program/program_start.h"
-#include "app/shell/error_dialog.h"
+#include "dialogs/messages/error_dialog.h"
 #include "app/shell/idle_work.h"
 #include "app/shell/tool_commands.h"
 #include "app/startup/edition.h"

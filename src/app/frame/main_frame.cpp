@@ -42,7 +42,7 @@
 #include "app/frame/font_dialog.h"
 #include "app/frame/help_menu.h"
 #include "app/frame/motion_bar.h"
-#include "app/frame/print_preview.h"
+#include "dialogs/file/print_preview.h"
 #include "app/frame/symbol_bar_commands.h"
 #include "app/frame/text_style_commands.h"
 #include "app/frame/window_menu.h"

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolButton>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "interaction/motion_list.h"
 #include "interaction/speed_field_text.h"
 #include "text/labels.h"
@@ -83,7 +85,14 @@ QString Tip(int32_t id) {
   return {};
 }
 
-MotionBar* g_bar = nullptr;
+// The workspace's motion bar (the main frame's).
+struct MotionBarOfWorkspace {
+  QPointer<MotionBar> bar;
+};
+
+QPointer<MotionBar>& TheBar() {
+  return CurrentWorkspace().Part<MotionBarOfWorkspace>().bar;
+}
 
 // The bar speaks for the active document's motions.
 Sketch* BarSketch() {
@@ -130,7 +139,7 @@ QString ObjectItemText(Sketch* sketch, GObj* obj) {
 
 MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
   setWindowTitle(QString::fromUtf8(kTitle));
-  g_bar = this;
+  TheBar() = this;
 
   targetButton_ = new QToolButton(this);
   targetButton_->setObjectName(QStringLiteral("MotionTarget"));
@@ -206,7 +215,7 @@ MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
 }
 
 MotionBar::~MotionBar() {
-  if (g_bar == this) g_bar = nullptr;
+  if (TheBar() == this) TheBar() = nullptr;
 }
 
 QAction* MotionBar::CommandAction(int32_t id) const {
@@ -465,19 +474,21 @@ void MotionBar::Beep() {
 }
 
 MotionBar* TheMotionBar() {
-  return g_bar;
+  return TheBar().data();
 }
 
 bool MotionBarShown() {
-  return g_bar != nullptr && g_bar->isVisible();
+  MotionBar* bar = TheMotionBar();
+  return bar != nullptr && bar->isVisible();
 }
 
 void ShowMotionBar(bool show) {
   // The main window makes the bar when it is first wanted.
-  if (g_bar == nullptr && show && MainFrame::Instance() != nullptr)
+  if (TheMotionBar() == nullptr && show && MainFrame::Instance() != nullptr)
     MainFrame::Instance()->MotionBar();
-  if (g_bar == nullptr) return;
-  if (g_bar->isVisible() != show) g_bar->setVisible(show);
+  MotionBar* bar = TheMotionBar();
+  if (bar == nullptr) return;
+  if (bar->isVisible() != show) bar->setVisible(show);
   MarkCommandClassDirty(RefreshClass::Motion);
   FlushCommandRefresh();
 }

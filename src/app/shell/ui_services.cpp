@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/shell/error_dialog.h"
+#include "dialogs/messages/error_dialog.h"
 #include "app/shell/idle_work.h"
 #include "app/shell/long_operation.h"
 #include "app/shell/open_documents.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/delay_dialog.h"
+#include "dialogs/messages/delay_dialog.h"
 #include "app/shell/long_operation_qt.h"
 #include "app/shell/status_hint.h"
 #include "app/wiring/app_command_host.h"

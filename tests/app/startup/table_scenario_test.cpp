@@ -15,7 +15,7 @@
 #include <QTest>
 #include <vector>
 
-#include "app/shell/error_dialog.h"
+#include "dialogs/messages/error_dialog.h"
 #include "app/startup/startup.h"
 #include "dialogs/graph/parameter_dialog.h"
 #include "dialogs/graph/table_entry_dialogs.h"
