@@ -18,6 +18,7 @@
 #include "engine/runtime/listener_list.h"
 #include "engine/runtime/thread_library.h"
 #include "fakes/failing_allocator.h"
+#include "fakes/stand_in_worker_threads.h"
 
 namespace vel {
 namespace {
@@ -134,11 +135,11 @@ class WorkerPoolTest : public ::testing::Test {
     EXPECT_EQ(g_live, 0);
   }
   static void InstallHooks(bool failableLocks = false) {
-    WorkerPoolHooks hooks;
+    fakes::WorkerThreadAnswers hooks;
     hooks.processorCount = [] { return g_processors.load(); };
     hooks.createThread = &CountingCreate;
     if (failableLocks) hooks.lockMutex = &FailableLock;
-    WorkerPool::SetHooksForTesting(hooks);
+    fakes::UseWorkerThreads(hooks);
   }
   // Reserves, runs the sum over [0, total) and checks every slice ran once.
   int32_t RunSum(int32_t wanted, int32_t total) {
