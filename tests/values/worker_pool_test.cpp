@@ -494,7 +494,8 @@ TEST_F(WorkerPoolTest, ThePoolWorksThroughABoundLibrary) {
   ASSERT_NE(calls, nullptr);
   constexpr int kCreateSlot = 16;
   constexpr int kTimedWaitSlot = 62;
-  // Default hooks: the processor count is the library's (3).
+  // The binding's own calls: the processor count is the library's (3).
+  fakes::UseWorkerThreads({});
   EXPECT_EQ(RunSum(8, 3000), 3);
   EXPECT_EQ(WorkerPool::WorkerCount(), 3);
   EXPECT_EQ(calls(kCreateSlot), 2);  // the caller is the third thread
