@@ -17,6 +17,7 @@
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 
 namespace vel {
 namespace {
@@ -35,10 +36,15 @@ constexpr uint32_t kAttributeLineWidth = 0x8;
 constexpr std::array<int32_t, kTraceKindCount> kFallbackSampleBytes = {
     32, 48, 40, 0, 112, static_cast<int32_t>(sizeof(LocusTraceSample)), 64, 24, 16};
 
+// The domains value loci were last given, offered to the next: kept by
+// the program's workspace.
+struct RememberedDomains {
+  std::array<LocusDomain, 3> domains = {LocusDomain{0.0, 1.0}, LocusDomain{0.0, kTwoPi},
+                                        LocusDomain{-1.0, -1.0}};
+};
+
 std::array<LocusDomain, 3>& Remembered() {
-  static std::array<LocusDomain, 3> domains = {LocusDomain{0.0, 1.0}, LocusDomain{0.0, kTwoPi},
-                                               LocusDomain{-1.0, -1.0}};
-  return domains;
+  return CurrentWorkspace().Part<RememberedDomains>().domains;
 }
 
 const EnginePreferences& Prefs() {
@@ -260,10 +266,6 @@ void LocusRememberDomain(const Sketch* sketch, const GObj* locus) {
   } else {
     Remembered()[kLocusDomainPlain] = d;
   }
-}
-
-void ResetRememberedLocusDomains() {
-  Remembered() = {LocusDomain{0.0, 1.0}, LocusDomain{0.0, kTwoPi}, LocusDomain{-1.0, -1.0}};
 }
 
 void PlotDefaultDomain(const Sketch* sketch, const GObj* plot, int32_t form, double* domainMin,

@@ -147,10 +147,6 @@ struct ShowPropertiesHook {
   ShowPropertiesFn show = nullptr;
 };
 
-// Help texts 0 and 1 of StringList::InfoPopup are shown once per run: forget that they
-// were (for tests, as a new run).
-void ResetPopupHelpForTesting();
-
 // The popup menu's entries (StringList::InfoPopup) in menu order; -1 for a
 // separator.
 inline constexpr int32_t kPopupMenuEntries[] = {2, -1, 4, 5, 6, -1, 7, 8, -1, 3};

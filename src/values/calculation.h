@@ -196,8 +196,6 @@ struct Parameter {
 
 // The keyboard and step commands: steps every selected parameter.
 void StepSelectedParameters(Sketch* sketch, int32_t direction);
-// Forgets the previous call (a new undo step follows).
-void ResetParameterStepping();
 // A new scalar parameter of the value; null on failure.
 GObj* CreateParameterWithValue(Sketch& sketch, double x);
 

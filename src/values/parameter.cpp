@@ -28,6 +28,7 @@
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"
 #include "values/measurement.h"
@@ -98,7 +99,10 @@ struct SteppingState {
   int32_t direction = 0;
   TimeValue due = 0;
 };
-SteppingState g_stepping;
+// The keyboard stepping of the program under way: kept by its workspace.
+SteppingState& Stepping() {
+  return CurrentWorkspace().Part<SteppingState>();
+}
 
 }  // namespace
 
@@ -316,15 +320,11 @@ void Parameter::StepAndRefresh(Sketch& sketch, GObj* obj, bool withUndo, double 
   GObj::RecomputeDependents(sketch, obj);
 }
 
-void ResetParameterStepping() {
-  g_stepping = SteppingState{};
-}
-
 void StepSelectedParameters(Sketch* sketch, int32_t direction) {
   if (sketch == nullptr) return;
   const bool newStep =
-      !(g_stepping.sketch == sketch && g_stepping.changeCounter == sketch->changeCounter &&
-        g_stepping.direction == direction && !TimeReached(g_stepping.due));
+      !(Stepping().sketch == sketch && Stepping().changeCounter == sketch->changeCounter &&
+        Stepping().direction == direction && !TimeReached(Stepping().due));
   std::vector<GObj*> chain;
   int32_t started = 0;
   for (GObj* obj = sketch->At(sketch->selectionHead); obj != nullptr;
@@ -361,11 +361,11 @@ void StepSelectedParameters(Sketch* sketch, int32_t direction) {
       if (d->traceState == kTraceUpdating) d->traceState = 0;
     }
   }
-  g_stepping.sketch = sketch;
-  g_stepping.changeCounter = sketch->changeCounter;
-  g_stepping.direction = direction;
-  g_stepping.due = TimeNow();
-  TimeAddMilliseconds(&g_stepping.due, kStepMergeMilliseconds);
+  Stepping().sketch = sketch;
+  Stepping().changeCounter = sketch->changeCounter;
+  Stepping().direction = direction;
+  Stepping().due = TimeNow();
+  TimeAddMilliseconds(&Stepping().due, kStepMergeMilliseconds);
 }
 
 GObj* CreateParameterWithValue(Sketch& sketch, double x) {

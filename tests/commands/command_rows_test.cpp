@@ -102,7 +102,6 @@ class CommandRowTest : public ::testing::Test {
     sketch->undoCurrent = nullptr;
     sketch->undoRedo = nullptr;
     DestroySketch(sketch);
-    ProgramModules().Service<CommandServices>().Install(nullptr);
   }
 
   int32_t Add(int32_t record, int32_t ownerKind = kRowOwnerMenuItem) {

@@ -9,6 +9,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_record.h"
+#include "fakes/fake_waits.h"
 
 namespace vel::testing {
 namespace {
@@ -18,12 +19,9 @@ class GridFormTest : public ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     flashSteps = 0;
-    SetFlashWaiterForTesting([](TimeValue) { ++flashSteps; });
+    fakes::TestWaits().flashStep = [](TimeValue) { ++flashSteps; };
   }
-  void TearDown() override {
-    SetFlashWaiterForTesting(nullptr);
-    ConstructionFixture::TearDown();
-  }
+  void TearDown() override { ConstructionFixture::TearDown(); }
   static CoordSystem& C(GObj* obj) { return *AsCoordSystem(obj); }
   static void ExpectAt(const GObj* p, double x, double y) {
     EXPECT_DOUBLE_EQ(AsPoint(p)->x, x);

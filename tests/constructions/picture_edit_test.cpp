@@ -28,6 +28,7 @@
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_record.h"
 #include "fake_picture_images.h"
+#include "fakes/fake_waits.h"
 #include "test_numbers.h"
 
 namespace vel::testing {
@@ -397,7 +398,7 @@ TEST_F(PictureEditTest, AttachingKeepsTheLookThroughItsParameters) {
 }
 
 TEST_F(PictureEditTest, MergingOntoAPointKeepsTheScaleAndTurn) {
-  SetAnimationWaitForTesting([](TimeValue) {});
+  fakes::TestWaits().animationFrame = [](TimeValue) {};
   Picture* p = FreeAt(40, 20, 0, 0);
   Affine2D::RotateAbout(0.25, PointD{0, 0}, &p->placement);
   Affine2D::ScaleAbout(2, 2, PointD{0, 0}, &p->placement);
@@ -409,7 +410,6 @@ TEST_F(PictureEditTest, MergingOntoAPointKeepsTheScaleAndTurn) {
   SelectObject(*sketch, p);
   SelectObject(*sketch, point);
   ASSERT_EQ(MergeCommand(*sketch, kMergePictureOntoPoint), kStatusOk);
-  SetAnimationWaitForTesting(nullptr);
   EXPECT_EQ(p->row, ToIndex(ConstraintRow::PictureAtPoint));
   EXPECT_EQ(p->anchored, 1);
   ASSERT_EQ(p->defined, 1);

@@ -21,6 +21,7 @@
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_record.h"
 #include "engine/strings/message_table.h"
+#include "fakes/fake_waits.h"
 #include "fakes/scoped_service.h"
 
 namespace vel {
@@ -117,11 +118,10 @@ class RedefineTest : public testing::ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     InstallRedefinition();
-    SetAnimationWaitForTesting(&CountWait);
+    fakes::TestWaits().animationFrame = &CountWait;
     g_waits = 0;
   }
   void TearDown() override {
-    SetAnimationWaitForTesting(nullptr);
     ConstructionFixture::TearDown();
     for (UndoKind kind : {UndoKind::MergePoints, UndoKind::MergeInto, UndoKind::SplitPoint,
                           UndoKind::Split, UndoKind::MergeData, UndoKind::GroupRelink}) {

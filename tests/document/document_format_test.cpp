@@ -15,6 +15,7 @@
 #include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/file_code_maps.h"
+#include "fakes/stand_in_files.h"
 
 namespace vel::testing {
 namespace {
@@ -213,11 +214,14 @@ TEST_F(RoundTripTest, FileSaveReplacesTheTargetOnlyWhenComplete) {
 
   // A disk that fills up mid-save: the old file stays whole, no stray
   // temporary file remains.
-  FileIoHooks hooks;
+  fakes::FileCallAnswers hooks;
   hooks.write = [](const void*, size_t, size_t, FILE*) -> size_t { return 0; };
-  SetFileIoHooksForTesting(hooks);
-  const Status failed = SaveDocumentFile(document, path.c_str(), 2);
-  SetFileIoHooksForTesting(FileIoHooks{});
+  Status failed = kStatusOk;
+  {
+    fakes::StandInFiles full;
+    full.answers = hooks;
+    failed = SaveDocumentFile(document, path.c_str(), 2);
+  }
   EXPECT_GE(failed, kStatusFailure);
   EXPECT_EQ(std::filesystem::file_size(folder / "lesson.vel"), savedSize);
   size_t files = 0;

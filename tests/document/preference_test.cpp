@@ -19,6 +19,8 @@
 #include "engine/services/document_services.h"
 #include "engine/services/modules.h"
 #include "engine/strings/font_styles.h"
+#include "fakes/scoped_service.h"
+#include "fakes/stand_in_files.h"
 #include "stream_test_support.h"
 
 namespace vel {
@@ -33,9 +35,6 @@ using testing_support::ScratchFolder;
 // font table.
 class FakeEnvironment : public DocumentEnvironment {
  public:
-  // Installed for its lifetime, which ends before the test's modules.
-  FakeEnvironment() { ProgramModules().Service<DocumentEnvironment>().Install(this); }
-  ~FakeEnvironment() override { ProgramModules().Service<DocumentEnvironment>().Install(nullptr); }
   int32_t DesktopPixelsPerInch() override { return dpi; }
   uint32_t SystemWindowColor() override { return window; }
   bool FontFaceName(int32_t font, std::string* name, uint16_t* word) override {
@@ -55,6 +54,9 @@ class FakeEnvironment : public DocumentEnvironment {
   int32_t dpi = 120;
   uint32_t window = PreferenceRgb(20, 30, 40);
   std::map<int32_t, std::string> fonts = {{1, "Arial"}, {2, "Times New Roman"}, {3, "宋体"}};
+
+ private:
+  fakes::ScopedService<DocumentEnvironment> inPlace_{this};
 };
 
 Bytes U16(uint32_t v) {
@@ -72,7 +74,6 @@ class PreferenceTest : public testing_support::StreamTest {
     Preferences::SetDefaults(&prefs, true);
   }
   void TearDown() override {
-    ProgramModules().Service<DocumentServices>().Install(nullptr);
     SetPreferenceFilePath(u"");
     StreamTest::TearDown();
   }
@@ -663,14 +664,16 @@ TEST_F(PreferenceFile, AFailedSaveLeavesTheOldFile) {
   ASSERT_EQ(WritePreferenceFile(path().c_str(), prefs), kStatusOk);
   const Bytes old = testing_support::ReadBytes(folder.File("prefs.dat"));
   prefs.selectability = 9;
-  FileIoHooks hooks;
+  fakes::FileCallAnswers hooks;
   hooks.write = [](const void*, size_t, size_t, FILE*) -> size_t {
     errno = ENOSPC;
     return 0;
   };
-  SetFileIoHooksForTesting(hooks);
-  EXPECT_EQ(WritePreferenceFile(path().c_str(), prefs), kStatusDiskFull);
-  SetFileIoHooksForTesting(FileIoHooks{});
+  {
+    fakes::StandInFiles full;
+    full.answers = hooks;
+    EXPECT_EQ(WritePreferenceFile(path().c_str(), prefs), kStatusDiskFull);
+  }
   EXPECT_EQ(testing_support::ReadBytes(folder.File("prefs.dat")), old);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"prefs.dat"});
 

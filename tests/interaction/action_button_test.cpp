@@ -27,6 +27,7 @@
 #include "engine/sketch/transfer_context.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/strings/packed_real.h"
+#include "fakes/fake_waits.h"
 #include "fakes/scoped_service.h"
 #include "interaction/action_button_codec.h"
 #include "interaction/action_button_environment.h"
@@ -557,10 +558,9 @@ class HideShowFlashTest : public ActionButtonTest {
   void SetUp() override {
     ActionButtonTest::SetUp();
     FlashSteps().clear();
-    SetFlashWaiterForTesting(&RecordFlashStep);
+    fakes::TestWaits().flashStep = &RecordFlashStep;
   }
   void TearDown() override {
-    SetFlashWaiterForTesting(nullptr);
     FlashWatched() = nullptr;
     ActionButtonTest::TearDown();
   }

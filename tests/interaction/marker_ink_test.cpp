@@ -16,6 +16,7 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/activities.h"
 #include "engine/sketch/selection.h"
+#include "fakes/fake_clock.h"
 #include "fakes/scoped_service.h"
 #include "interaction/ink_geometry.h"
 #include "interaction/ink_packets.h"
@@ -194,7 +195,7 @@ class MarkerInkTest : public InteractionFixture {
   void SetUp() override {
     InteractionFixture::SetUp();
     AllocateReserves();
-    SetClockSourceForTesting(2, 1000, &FakeClock);
+    fakes::UseClock(2, 1000, &FakeClock);
     g_now = 1000;
     fakes::ReplaceService<PointerServices>(nullptr);
     InstallPointerStateMachine(ProgramModules(), TestWorkspace());
@@ -210,7 +211,6 @@ class MarkerInkTest : public InteractionFixture {
     UninstallMarkerTool();
     UninstallMarkerInk();
     ResetWhiteboard();
-    SetClockSourceForTesting(0, 0, nullptr);
     InteractionFixture::TearDown();
   }
   static PointerStateMachine& Machine() { return TestMachine(); }

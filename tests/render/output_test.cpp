@@ -134,7 +134,6 @@ TEST_F(RenderOutputScaling, ServicesReportTheOutputTransform) {
   EXPECT_DOUBLE_EQ(CurrentOutputState().scale, 1.0);
   CurrentOutputState().active = 0;
   EXPECT_FALSE(DrawSvc().OutputScalingInProgress());
-  ProgramModules().Service<DrawServices>().Install(nullptr);
 }
 
 TEST_F(RenderOutputScaling, PrintingWritesAPdf) {

@@ -47,7 +47,6 @@ class ViewScene : public ::testing::Test {
     view.reset();
     DestroySketch(sketch);
     ClassTable() = savedClasses;
-    ProgramModules().Service<ViewServices>().Install(nullptr);
   }
 
   void BuildTriangle() {

@@ -54,10 +54,7 @@ class SymbolNames : public CommandServices {
 class FontTableTest : public ::testing::Test {
  protected:
   void SetUp() override { ClearFontTable(); }
-  void TearDown() override {
-    ClearFontTable();
-    ProgramModules().Service<CommandServices>().Install(nullptr);
-  }
+  void TearDown() override { ClearFontTable(); }
   void Build(const std::vector<EnumeratedFace>& faces) {
     BeginFontTable(kAnsiCharset);
     for (const EnumeratedFace& f : faces) ASSERT_TRUE(AddEnumeratedFont(f));

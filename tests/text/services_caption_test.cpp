@@ -47,23 +47,12 @@ namespace {
 
 class CaptionTest : public testing::ValueFixture {
  protected:
+  CaptionTest() : ValueFixture(fakes::FakeServices::kLeaveText) {}
   void SetUp() override {
     ValueFixture::SetUp();
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     InstallTextLibrary(ProgramModules());
     InstallCaptions(ProgramModules());
     InstallCaptionDrawing(ProgramModules());
-  }
-  void TearDown() override {
-    ProgramModules().Service<TextRecordServices>().Install(nullptr);
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    ValueFixture::TearDown();
   }
 
   static TextNode* Row(const std::u16string& text) {

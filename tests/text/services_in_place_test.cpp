@@ -41,13 +41,10 @@ namespace {
 
 class InPlaceTest : public testing::ValueFixture {
  protected:
+  InPlaceTest()
+      : ValueFixture(fakes::FakeServices::kLeaveText | fakes::FakeServices::kLeaveEditor) {}
   void SetUp() override {
     ValueFixture::SetUp();
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    ProgramModules().Service<EditorServices>().Install(nullptr);  // the real editor, not the fake
     InstallTextLibrary(ProgramModules());
     InstallCaptions(ProgramModules());
     InstallCaptionDrawing(ProgramModules());
@@ -65,11 +62,6 @@ class InPlaceTest : public testing::ValueFixture {
   virtual void AddHooks(InPlaceEditHooks*) {}
   void TearDown() override {
     UninstallInPlaceEditing();
-    ProgramModules().Service<TextRecordServices>().Install(nullptr);
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     ValueFixture::TearDown();
   }
 

@@ -400,9 +400,8 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
   GObj* segment = OfClass(ObjectClass::Straight)[0];
   StopTool();
-  ProgramModules().Service<ToolScriptServices>().Install(nullptr);
   CustomToolScripts scripts;
-  ASSERT_TRUE(ProgramModules().Service<ToolScriptServices>().Install(&scripts));
+  fakes::ScopedService<ToolScriptServices> scriptsInPlace(&scripts);
   const int steps = UndoSteps();
 
   static std::vector<std::pair<int32_t, bool>> told;

@@ -7,6 +7,7 @@
 #include "engine/services/motion_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/selection.h"
+#include "fakes/fake_clock.h"
 #include "fakes/scoped_service.h"
 #include "value_test_support.h"
 
@@ -35,8 +36,6 @@ class RecordingView : public MotionServices {
 
 class RecordingDialogs : public DialogServices {
  public:
-  RecordingDialogs() { ProgramModules().Service<DialogServices>().Install(this); }
-  ~RecordingDialogs() override { ProgramModules().Service<DialogServices>().Install(nullptr); }
   int32_t RunParameterDialog(Sketch*, ParameterDialogRecord* record) override {
     shown = *record;
     if (answer == 1) {
@@ -58,19 +57,19 @@ class RecordingDialogs : public DialogServices {
   int32_t unitKind = 0;
   int32_t disabled = 0;
   int32_t restored = 0;
+
+ private:
+  fakes::ScopedService<DialogServices> inPlace_{this};
 };
 
 class ParameterTest : public ValueFixture {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
-    SetClockSourceForTesting(2, 1000, &FakeClock);
+    fakes::UseClock(2, 1000, &FakeClock);
     g_now = 100000;
   }
-  void TearDown() override {
-    SetClockSourceForTesting(0, 0, nullptr);
-    ValueFixture::TearDown();
-  }
+  void TearDown() override { ValueFixture::TearDown(); }
   std::vector<uint16_t> SourceOf(const GObj* obj) {
     const ExpressionSource& s = AsCalculation(obj)->source;
     return std::vector<uint16_t>(s.tokens, s.tokens + s.count);

@@ -61,10 +61,7 @@ class StringTemplateTest : public ::testing::Test {
     ProgramModules().Service<TemplateFieldServices>().Install(&text);
     object.self = 7;
   }
-  void TearDown() override {
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    SetTemplateListSeparator(u'|');
-  }
+  void TearDown() override { SetTemplateListSeparator(u'|'); }
 
   std::u16string Fill(const char16_t* templ, std::vector<TemplateParam> params,
                       int32_t capacity = 128) {

@@ -31,6 +31,7 @@
 #include "app/shell/splash_window.h"
 #include "app/shell/status_hint.h"
 #include "app/shell/ui_services.h"
+#include "app/startup/edition.h"
 #include "app/wiring/app_command_host.h"
 #include "app/wiring/audio_output.h"
 #include "app/wiring/button_wiring.h"
@@ -347,7 +348,7 @@ void RegisterModules(Modules& modules, Workspace& workspace) {
   // Older documents: their number tables and buttons.
   InstallLegacyReaderWiring(modules);
   // Sound buttons play on the audio output (a null output without one).
-  InstallAudioOutput(modules);
+  InstallAudioOutput(modules, LinkedQtAudioEntry());
   // Preferences and the preference file (the engine reads them as it starts).
   InstallPreferenceServices(modules);
   // The string catalogue and command states; the state programs need the

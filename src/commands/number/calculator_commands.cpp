@@ -29,6 +29,7 @@
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/messages.h"
 #include "values/calc_edit.h"
 #include "values/calculation.h"
@@ -52,7 +53,14 @@ constexpr int32_t kCandidateMark = 26;
 constexpr int32_t kNameLabelLevel = 3;
 constexpr int32_t kNameRoom = 80;
 
-bool g_refusedRadians = false;
+// Whether the user refused radians for a trigonometric function, which is
+// asked once in a run of the program: kept by its workspace.
+struct TrigUnitAnswer {
+  bool refusedRadians = false;
+};
+bool& RefusedRadians() {
+  return CurrentWorkspace().Part<TrigUnitAnswer>().refusedRadians;
+}
 
 // Functions made before their genus was set still read as functions.
 bool IsFunctionGenus(const GObj* obj) {
@@ -284,10 +292,6 @@ int32_t NewParameterCommand(Sketch& sketch, const SavedCounters& saved) {
 
 }  // namespace
 
-void ResetTrigUnitRefusal() {
-  g_refusedRadians = false;
-}
-
 HeapHandle ChainToHeapList(Sketch& sketch, ObjRef head) {
   std::vector<uint32_t> items;
   for (GObj* o = sketch.At(head); o != nullptr && items.size() < 0xFFFF;
@@ -444,7 +448,7 @@ void TrigUnitCheck(Sketch& sketch, const ExpressionSource& source, bool* horizon
   }
   if ((variableAngle || valueAngle) && sketch.defaults.angleUnit != 0) {
     bool yes = false;
-    if (!g_refusedRadians) {
+    if (!RefusedRadians()) {
       ViewSvc().RequestViewUpdate(&sketch, 0);
       yes = EngineMessageBox(false, message, 0);
     }
@@ -452,7 +456,7 @@ void TrigUnitCheck(Sketch& sketch, const ExpressionSource& source, bool* horizon
       sketch.defaults.angleUnit = 0;
       RecomputeAll(sketch);
     } else {
-      g_refusedRadians = true;
+      RefusedRadians() = true;
       variableAngle = false;
       valueAngle = false;
     }

@@ -93,8 +93,4 @@ struct PictureRedefineHooks {
 // The record the picture class installed (empty without it).
 const PictureRedefineHooks& GetPictureRedefineHooks();
 
-// How the animation waits for a step's deadline (tests step at once).
-using AnimationWait = void (*)(TimeValue deadline);
-void SetAnimationWaitForTesting(AnimationWait wait);
-
 }  // namespace vel

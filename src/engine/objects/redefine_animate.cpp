@@ -1,10 +1,9 @@
 // Moving points and pictures for redefinition, and the merge animation.
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "engine/objects/redefine.h"
 #include "engine/objects/redefine_internal.h"
+#include "engine/runtime/waits.h"
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/class_table.h"
@@ -18,11 +17,6 @@
 namespace vel {
 namespace {
 
-void SleepUntil(TimeValue deadline) {
-  while (!TimeReached(deadline)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-AnimationWait g_wait = &SleepUntil;
-
 // A key or mouse press ends the animation early (the kinds the timed undo
 // watches).
 constexpr int32_t kInterruptKinds = 4;
@@ -31,10 +25,6 @@ constexpr int32_t kInterruptKinds = 4;
 
 const PictureRedefineHooks& GetPictureRedefineHooks() {
   return ProgramModules().Hooks<PictureRedefineHooks>().Get();
-}
-
-void SetAnimationWaitForTesting(AnimationWait wait) {
-  g_wait = wait != nullptr ? wait : &SleepUntil;
 }
 
 bool ObjectPosition(const GObj* obj, PointD* out) {
@@ -112,7 +102,7 @@ void AnimateToPosition(Sketch& sketch, GObj* obj, double x, double y) {
     if (TimeReached(deadline)) {
       ++lag;
     } else {
-      g_wait(deadline);
+      EngineWaits().UntilAnimationFrame(deadline);
     }
     k = std::min(k + lag, kAnimationSteps - 1);
   }

@@ -29,6 +29,7 @@
 #include "document/safe_save.h"
 #include "engine/objects/engine_init.h"
 #include "engine/sketch/sketch.h"
+#include "fakes/stand_in_files.h"
 #include "support/test_workspace.h"
 #include "view/sketch_view.h"
 
@@ -86,7 +87,6 @@ class DocumentsFixture : public ::testing::Test {
     });
   }
   void TearDown() override {
-    SetFileIoHooksForTesting(FileIoHooks{});
     manager.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     area.reset();
@@ -314,14 +314,15 @@ TEST_F(DocumentClassTest, AFailedSaveIsReportedAndKeepsTheOldFileAndName) {
     document->SetModifiedFlag(true);
     reported.clear();
 
-    FileIoHooks hooks;
+    fakes::StandInFiles files;
+    fakes::FileCallAnswers hooks;
     if (c.fault == Fault::kReadOnlyFolder) {
       ASSERT_TRUE(QFile::setPermissions(targetFolder.path(), QFile::ReadOwner | QFile::ExeOwner));
     } else if (c.fault == Fault::kReadOnlyMount) {
-      SetUnnamedFileOpenerForTesting([](const char*) {
+      files.openUnnamed = [](const char*) {
         errno = EROFS;
         return -1;
-      });
+      };
     } else if (c.fault == Fault::kDiskFull) {
       hooks.write = [](const void*, size_t, size_t, FILE*) -> size_t {
         errno = ENOSPC;
@@ -333,10 +334,8 @@ TEST_F(DocumentClassTest, AFailedSaveIsReportedAndKeepsTheOldFileAndName) {
         return -1;
       };
     }
-    SetFileIoHooksForTesting(hooks);
+    files.answers = hooks;
     EXPECT_FALSE(document->SaveDocumentAs(target, true));
-    SetFileIoHooksForTesting(FileIoHooks{});
-    SetUnnamedFileOpenerForTesting(nullptr);
     QFile::setPermissions(targetFolder.path(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 

@@ -160,9 +160,6 @@ class MainFrameTest : public ::testing::Test {
     // A Quit asks for the preferences to be saved; not from a test.
     ResetExitRequestForTesting();
     AppMaximizeFlags() = savedFlags;
-    ProgramModules().Service<PointerServices>().Install(nullptr);
-    ProgramModules().Service<ShellServices>().Install(nullptr);
-    ProgramModules().Service<CommandServices>().Install(nullptr);
     ShutdownEngine();
   }
 

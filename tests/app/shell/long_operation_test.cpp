@@ -19,6 +19,7 @@
 #include "commands/command_rows.h"
 #include "engine/runtime/clock.h"
 #include "engine/services/modules.h"
+#include "fakes/fake_clock.h"
 
 namespace vel {
 namespace {
@@ -37,17 +38,12 @@ class FakeClockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_nowMs = 100000;
-    SetClockSourceForTesting(2, 0, &ReadFakeClock);
-    ResetLongOperationsForTesting();
+    fakes::UseClock(2, 0, &ReadFakeClock);
     ClearStatusHintProvider();
     g_statusShown.clear();
     ProgramModules().Hooks<StatusTextSinkHook>().Install({&RecordStatus});
   }
-  void TearDown() override {
-    ResetLongOperationsForTesting();
-    ClearStatusHintProvider();
-    SetClockSourceForTesting(0, 0, nullptr);
-  }
+  void TearDown() override { ClearStatusHintProvider(); }
   static void Advance(int64_t ms) { g_nowMs += ms; }
 };
 

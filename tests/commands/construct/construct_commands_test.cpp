@@ -37,6 +37,7 @@
 #include "engine/sketch/undo_hooks.h"
 #include "engine/sketch/undo_record.h"
 #include "engine/strings/messages.h"
+#include "fakes/fake_waits.h"
 #include "fakes/scoped_service.h"
 #include "values/calculation.h"
 #include "values/expression_objects.h"
@@ -129,7 +130,7 @@ class ConstructCommandsTest : public ValueFixture {
     InstallGraphCommands(ProgramModules());
     InstallConstructCommands(ProgramModules());
     ProgramModules().Hooks<ObjectPairConstructionHook>().Install({&PairOfDefiningPoints});
-    SetFlashWaiterForTesting([](TimeValue) {});
+    fakes::TestWaits().flashStep = [](TimeValue) {};
     SetArcInteriorKind(kArcInteriorSector);
     // The messages' texts, as the string catalogue serves them.
     for (int32_t item = 0; item < StringListLength(StringList::Message); ++item) {
@@ -140,7 +141,6 @@ class ConstructCommandsTest : public ValueFixture {
   }
   void TearDown() override {
     ClearSelection(*sketch);
-    SetFlashWaiterForTesting(nullptr);
     ValueFixture::TearDown();
   }
 

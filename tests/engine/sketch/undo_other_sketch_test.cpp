@@ -16,6 +16,7 @@
 #include "engine/sketch/undo_capture.h"
 #include "engine/sketch/undo_record.h"
 #include "engine/sketch/undo_timed.h"
+#include "fakes/fake_waits.h"
 #include "undo_test_support.h"
 
 namespace vel {
@@ -41,7 +42,7 @@ class UndoOtherSketchTest : public undotest::UndoFixture {
   void SetUp() override {
     UndoFixture::SetUp();
     MutableConstraint(ConstraintRow::Midpoint)->Evaluate = &undotest::EvaluateFakeMidpoint;
-    SetUndoDeadlineWaitForTesting(&NoWaitBetweenSteps);
+    fakes::TestWaits().undoStep = &NoWaitBetweenSteps;
     mine = Build(sketch, 0);
     other = CreateSketch(nullptr);
     ASSERT_NE(other, nullptr);
@@ -50,7 +51,6 @@ class UndoOtherSketchTest : public undotest::UndoFixture {
     ASSERT_EQ(theirs.m->self, mine.m->self);
   }
   void TearDown() override {
-    SetUndoDeadlineWaitForTesting(nullptr);
     DestroySketch(other);
     UndoFixture::TearDown();
   }

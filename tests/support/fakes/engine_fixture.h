@@ -29,6 +29,11 @@ inline TestPoint* AsPoint(GObj* obj) {
 
 class EngineFixture : public ::testing::Test {
  protected:
+  EngineFixture() = default;
+  // The fakes that the fixture leaves to a real library it installs
+  // (FakeServices::Leave).
+  explicit EngineFixture(uint32_t leave) : services(leave) {}
+
   void SetUp() override {
     savedClasses = ClassTable();
     savedConstraints = ConstraintTable();
