@@ -209,11 +209,20 @@ void PaintIndex::Sync(Sketch& sketch) {
     return;
   }
   if (changes.marked.empty() && changes.dirtied.IsEmpty()) return;
-  // Objects whose old bounds meet a dirtied area, then the marked ones.
-  std::vector<ObjRef> refresh;
+  // Objects whose old bounds meet a dirtied area, then the marked ones,
+  // each once.
+  std::vector<ObjRef>& refresh = refreshList_;
+  refresh.clear();
+  if (changes.dirtied.IsEmpty()) NextStamp();
   ForEachNear(changes.dirtied, [&](ObjRef ref) { refresh.push_back(ref); });
+  for (ObjRef ref : changes.marked) {
+    if (ref <= 0 || static_cast<size_t>(ref) >= entries_.size()) continue;
+    Entry& e = entries_[static_cast<size_t>(ref)];
+    if (e.seen == stamp_) continue;
+    e.seen = stamp_;
+    refresh.push_back(ref);
+  }
   for (ObjRef ref : refresh) Refresh(sketch, ref);
-  for (ObjRef ref : changes.marked) Refresh(sketch, ref);
   changes.marked.clear();
   changes.dirtied = ShortRect::Empty();
   if (journal_.size() > 2 * entries_.size() + 1024) {

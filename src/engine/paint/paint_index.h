@@ -84,6 +84,7 @@ class PaintIndex {
 
   std::vector<Entry> entries_;
   std::vector<ObjRef> journal_;
+  std::vector<ObjRef> refreshList_;
   int64_t journalStart_ = 0;
   std::unordered_map<uint32_t, std::vector<ObjRef>> cells_;
   std::vector<ObjRef> large_;
