@@ -12,6 +12,9 @@ namespace vel {
 namespace {
 
 constexpr int32_t kFirstPaintedLayer = 1;
+// Tables smaller than this are always culled (the cost is small either
+// way, and every repaint then goes through the index).
+constexpr size_t kWalkAllFrom = 512;
 
 int32_t CellOf(int32_t coordinate, int32_t shift) {
   return (coordinate + 32768) >> shift;
@@ -24,6 +27,12 @@ uint32_t CellKey(int32_t x, int32_t y) {
 bool Contains(const ShortRect& outer, const ShortRect& inner) {
   return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
          inner.bottom <= outer.bottom;
+}
+
+int64_t AreaOf(const ShortRect& r) {
+  if (r.IsEmpty()) return 0;
+  return (static_cast<int64_t>(r.right) - r.left + 1) *
+         (static_cast<int64_t>(r.bottom) - r.top + 1);
 }
 
 bool TouchesEdge(const ShortRect& outer, const ShortRect& inner) {
@@ -234,7 +243,21 @@ void PaintIndex::Sync(Sketch& sketch) {
 bool PaintIndex::Query(Sketch& sketch, const ShortRect& area, std::vector<Hit>* hits,
                        std::array<uint32_t, 13>* starts) {
   hits->clear();
+  // An area holding every object shown (a whole repaint, a drag of many
+  // objects): walking the rings costs less than finding them, and the
+  // index is brought up to date later, when a smaller area asks.
+  if (built_ && tableSize_ >= kWalkAllFrom && !extentStale_) {
+    if (Contains(area, extent_)) return false;
+    // Most objects changed (a drag of nearly all) and the area is a good
+    // part of the sketch: the same.
+    ShortRect common = area;
+    if (ManyChanges(sketch) && ShortRect::Intersect(extent_, &common) &&
+        4 * AreaOf(common) >= AreaOf(extent_)) {
+      return false;
+    }
+  }
   Sync(sketch);
+  if (tableSize_ >= kWalkAllFrom && Contains(area, Extent())) return false;
   const size_t limit = tableSize_ / 2;
   bool small = true;
   ForEachNear(area, [&](ObjRef ref) {
@@ -264,6 +287,13 @@ bool PaintIndex::Query(Sketch& sketch, const ShortRect& area, std::vector<Hit>* 
   }
   (*starts)[kLayerCount] = static_cast<uint32_t>(hits->size());
   return true;
+}
+
+bool PaintIndex::ManyChanges(const Sketch& sketch) const {
+  const PaintChanges& changes = sketch.paintChanges;
+  if (!built_ || tableSize_ < kWalkAllFrom) return false;
+  if (changes.wholesale || changes.marked.size() * 4 > tableSize_) return true;
+  return !changes.dirtied.IsEmpty() && !extentStale_ && Contains(changes.dirtied, extent_);
 }
 
 ShortRect PaintIndex::Extent() {

@@ -36,6 +36,10 @@ class PaintIndex {
   // that walking the rings costs less.
   bool Query(Sketch& sketch, const ShortRect& area, std::vector<Hit>* hits,
              std::array<uint32_t, 13>* starts);
+  // Whether so much changed since the last Sync (everything, a quarter of
+  // the objects, the dirtied area over all of them) that a reader which
+  // must look at every object anyway had better not wait for a Sync.
+  bool ManyChanges(const Sketch& sketch) const;
   // The union of the shown objects' bounds and labels, as a walk of every
   // ring gathers it.
   ShortRect Extent();

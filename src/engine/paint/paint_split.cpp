@@ -253,6 +253,14 @@ bool PaintSnapshot::Compare(Sketch& target, std::vector<ObjRef>* changed) const 
 
 bool PaintSnapshot::Update(Sketch& target, std::vector<ObjRef>* changed) {
   PaintIndex& index = PaintIndexOf(target);
+  // A drag of most of the sketch: every object is recorded anew, and the
+  // index left to the next repaint that asks it. Its journal from here on
+  // names the objects changed since.
+  if (index.ManyChanges(target)) {
+    const bool same = UpdateWhole(target, changed);
+    Follow(target);
+    return same;
+  }
   index.Sync(target);
   if (!captured_ || index.Rebuilds() != rebuildsSeen_ || journalSeen_ < index.JournalStart()) {
     const bool same = UpdateWhole(target, changed);
