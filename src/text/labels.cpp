@@ -160,6 +160,8 @@ void InvalidateShownLabel(Sketch* sketch, const GObj* obj) {
   if (sketch == nullptr || obj->label.shown == 0 || obj->defined == 0 || obj->hidden != 0) return;
   ShortRect rect;
   if (LabelSvc().GetLabelRect(sketch, obj, &rect)) AddDirtyRect(*sketch, rect);
+  // A label that appears dirties only where it will be.
+  MarkPaintChange(*sketch, obj->self);
 }
 
 void FreeNode(GObj* obj) {

@@ -51,6 +51,7 @@ void RelabelAll(Sketch* sketch) {
     EnsureLabelNode(sketch, obj);
     LabelSvc().RefreshLabel(sketch, obj);
     if (LabelSvc().GetLabelRect(sketch, obj, &rect)) AddDirtyRect(*sketch, rect);
+    MarkPaintChange(*sketch, obj->self);
   }
 }
 

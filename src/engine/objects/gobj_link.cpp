@@ -94,6 +94,8 @@ void GObj::DetachFromParents(Sketch& sketch, GObj* obj) {
 void GObj::InsertIntoLayerRing(Sketch& sketch, GObj* obj) {
   const int32_t layer = GetLayer(sketch, obj);
   if (layer < 0 || layer >= kLayerCount || obj->ringNext != kUnlinked) return;
+  // The painter's index holds each object's place in its ring.
+  MarkPaintWholesale(sketch);
   ObjRef& headRef = sketch.layerRings[layer];
   GObj* head = sketch.At(headRef);
   if (head == nullptr) {
@@ -147,6 +149,7 @@ void GObj::InsertIntoLayerRing(Sketch& sketch, GObj* obj) {
 
 void GObj::RemoveFromLayerRing(Sketch& sketch, GObj* obj) {
   if (obj->ringNext == kUnlinked) return;
+  MarkPaintWholesale(sketch);
   GObj* prev = sketch.At(obj->ringPrev);
   GObj* next = sketch.At(obj->ringNext);
   // Search every head: the object's layer may have changed since it joined.

@@ -44,6 +44,7 @@ void detail::RefreshShownLabel(Sketch& sketch, GObj* obj) {
 void GObj::Recompute(Sketch& sketch, GObj* obj, ShortRect* bounds, bool updateLabel) {
   if (obj->givenIndex != -1) return;
   ++obj->recomputeCount;
+  MarkPaintChange(sketch, obj->self);
   uint32_t count = 0;
   const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
   // Parents are handed over as objects; a small stack buffer covers nearly

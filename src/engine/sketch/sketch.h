@@ -17,6 +17,7 @@
 #include "engine/runtime/timers.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/sketch/gobj.h"
+#include "engine/sketch/paint_changes.h"
 #include "engine/sketch/recompute_plan.h"
 #include "engine/sketch/tool_record.h"
 
@@ -139,6 +140,9 @@ struct Sketch {
   uint32_t structureStamp = 0;
   // The full recompute's flattened order (recompute_plan.h).
   RecomputePlan recomputePlan;
+  // What changed on screen since the last repaint, and the painter's index
+  // of the objects' screen bounds kept from it (engine/paint/paint_index.h).
+  PaintChanges paintChanges;
 
   // The objects' records; freed whole when the sketch goes.
   ObjectArena objectArena;
@@ -152,6 +156,15 @@ struct Sketch {
                                                                 : nullptr;
   }
 };
+
+// Notes for the painter's index that an object changed, or that every
+// object or the layer rings did.
+inline void MarkPaintChange(Sketch& sketch, ObjRef ref) {
+  sketch.paintChanges.Mark(ref);
+}
+inline void MarkPaintWholesale(Sketch& sketch) {
+  sketch.paintChanges.SetWholesale();
+}
 
 // The number of an object's parents, read in the sketch's heap.
 inline int32_t ParentCount(const Sketch& sketch, const GObj* obj) {

@@ -332,6 +332,7 @@ int32_t ApplyStateSwap(Sketch& sketch, const UndoSubRecord& sub) {
       hooks.placeAtOwnPosition(sketch, obj);
     }
     ++obj->recomputeCount;
+    MarkPaintChange(sketch, obj->self);
     if (cls != nullptr && cls->textCategory >= 1 && cls->textCategory <= 5 &&
         obj->givenIndex == -1) {
       if (TextLayoutRoutine layout = GetTextLayoutRoutine(cls->textCategory)) layout(sketch, obj);
