@@ -27,7 +27,7 @@ std::string CollectionText(int64_t items) {
 
 void BM_LoadCollection(benchmark::State& state) {
   // Streams live in the engine's tables.
-  static const bool started = InitEngine() != 0;
+  static const bool started = InitEngine(ProgramModules()) != 0;
   if (!started) {
     state.SkipWithError("the engine did not start");
     return;

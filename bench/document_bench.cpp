@@ -48,7 +48,7 @@ struct Fixture {
     // iterations stays with the process, as it does in the creation bench.
     mallopt(M_TRIM_THRESHOLD, -1);
     mallopt(M_MMAP_MAX, 0);
-    InitEngine();
+    InitEngine(ProgramModules());
     vel::bench::InstallConstructionsOnce();
     vel::bench::InstallValuesOnce();
     folder =

@@ -53,7 +53,7 @@ GObj* FreePoint(Sketch& sketch, double x, double y) {
 
 struct Setup {
   Setup() {
-    InitEngine();
+    InitEngine(ProgramModules());
     InstallConstructions(ProgramModules());
     InstallValues(ProgramModules());
     sketch = CreateSketch(nullptr, ProgramModules());

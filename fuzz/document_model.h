@@ -73,7 +73,7 @@ inline void InstallLegacyHooks() {
 // when the engine cannot start.
 inline bool InstallDocumentModel() {
   static const bool ready = [] {
-    if (vel::InitEngine() == 0) return false;
+    if (vel::InitEngine(vel::ProgramModules()) == 0) return false;
     vel::InstallConstructions(vel::ProgramModules());
     vel::InstallValues(vel::ProgramModules());
     static ModelTextServices texts;

@@ -120,7 +120,8 @@ void EmptyDocument(SketchDocument* document) {
 }
 
 bool HasTools(const SketchDocument& document) {
-  return document.tools != nullptr && DocumentHooks().ToolCount(document.tools) > 0;
+  return document.tools != nullptr &&
+         DocumentHooksIn(document.modules).ToolCount(document.tools) > 0;
 }
 
 // The result of a file that ends inside a section: what was read before
@@ -335,7 +336,7 @@ LoadResult ReadSketchDocumentBody(StreamHandle stream, SketchDocument* document,
     for (size_t i = first; i < count; ++i) {
       PageRecord* page = document->pages[i];
       if (page != nullptr && page->sketch != nullptr) {
-        DocumentHooks().RemapButtonPageLinks(page->sketch, document, false);
+        DocumentHooksIn(document->modules).RemapButtonPageLinks(page->sketch, document, false);
       }
     }
   }

@@ -451,9 +451,9 @@ int16_t RecordCoordinate(const uint8_t* r, size_t at) {
 
 // The table's creation record from an old number table: the numbers below
 // the header row, one column per parent after the bookkeeping column.
-Status BuildLegacyTable(const ClassData& data, const LegacyContext& context, const uint8_t* r,
-                        TableRecord* out) {
-  const LegacyReaderHooks& hooks = LegacyHooks();
+Status BuildLegacyTable(const Sketch& sketch, const ClassData& data, const LegacyContext& context,
+                        const uint8_t* r, TableRecord* out) {
+  const LegacyReaderHooks& hooks = LegacyHooks(sketch);
   if (hooks.readTable == nullptr || data.text.empty()) return kStatusUnknownCode;
   LegacyTableCells read;
   const Status status = hooks.readTable(data.text.data(), static_cast<int32_t>(data.text.size()),
@@ -499,8 +499,8 @@ struct Built {
 
   ~Built() {
     FreeTableRecord(&table);
-    if (button != nullptr && LegacyHooks().freeButtonRecord != nullptr) {
-      LegacyHooks().freeButtonRecord(button);
+    if (button != nullptr && LegacyHooks(sketch).freeButtonRecord != nullptr) {
+      LegacyHooks(sketch).freeButtonRecord(button);
     }
     sketch.heap.Free(&params);
     if (hasCaption && caption.root != nullptr) TextNodeSvc().FreeTextNode(caption.root);
@@ -684,14 +684,14 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
   } else if (classIndex == ToIndex(ObjectClass::CoordSystem)) {
     init = &systemSettings;
   } else if (classIndex == ToIndex(ObjectClass::Table)) {
-    status = BuildLegacyTable(*data, *context, r, &b.table);
+    status = BuildLegacyTable(sketch, *data, *context, r, &b.table);
     if (status != kStatusOk) {
       sketch.heap.Free(&parentBlock);
       return status;
     }
     init = &b.table;
   } else if (classIndex == ToIndex(ObjectClass::ActionButton)) {
-    const LegacyReaderHooks& hooks = LegacyHooks();
+    const LegacyReaderHooks& hooks = LegacyHooks(sketch);
     const double type = Finite(FloatFrom(r + legacy_record::kValue));
     b.button =
         hooks.newButtonRecord == nullptr

@@ -75,9 +75,12 @@ struct ExpressionProgram {
   int32_t refCount;
   int32_t defined;  // 0: every output is undefined
   // For a function defined by data: the function object, whose sampled
-  // data answers through the calculation's sampled-function source; there
-  // are no tokens then. Null otherwise.
+  // data answers through the calculation's sampled-function source (taken
+  // from its sketch's modules when the program is made, since programs run
+  // on worker threads that read no sketch); there are no tokens then. Null
+  // otherwise.
   const GObj* sampledData;
+  bool (*sampledSource)(const GObj* obj, double x, double* value);
   uint16_t* tokens;
   double* constants;                // null when empty
   ExpressionProgram** subPrograms;  // null-terminated; one reference each
@@ -112,7 +115,7 @@ struct ExpressionProgram {
   // sub-programs. Null is ignored.
   static void Release(ExpressionProgram* program);
   // The program of a function defined by data; null when memory runs out.
-  static ExpressionProgram* NewDataProgram(const GObj* function);
+  static ExpressionProgram* NewDataProgram(const Sketch& sketch, const GObj* function);
 };
 
 }  // namespace vel

@@ -86,7 +86,8 @@ int64_t ScratchNeed(const ExpressionProgram* p, int32_t width, int32_t nesting =
 }
 
 bool EvaluateSampled(const ExpressionProgram* p, double x, double* value) {
-  return EvaluateSampledFunction(p->sampledData, x, value) && !std::isnan(*value);
+  return p->sampledSource != nullptr && p->sampledSource(p->sampledData, x, value) &&
+         !std::isnan(*value);
 }
 
 bool RunBlock(const ExpressionProgram* p, int32_t n, const BlockInputs& inputs, double* stack,

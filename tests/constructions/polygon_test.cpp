@@ -360,7 +360,7 @@ TEST_F(PolygonTest, ReaderUpdatesTheScreenRectInThePolygonsOwnSketch) {
   AsPoint(corner)->y = 60;
   RecomputeAll(*other);
   PolygonView view;
-  ASSERT_TRUE(Access().polygonView(*other, sq, &view));
+  ASSERT_TRUE(Access(*sketch).polygonView(*other, sq, &view));
   EXPECT_EQ(view.screenRect, (ShortRect{50, 60, 200, 200}));
   DestroySketch(other);
 }
@@ -368,11 +368,11 @@ TEST_F(PolygonTest, ReaderUpdatesTheScreenRectInThePolygonsOwnSketch) {
 TEST_F(PolygonTest, ReaderServesMeasurementsAndRayIntersections) {
   GObj* sq = Square();
   PolygonView view;
-  ASSERT_NE(Access().polygonView, nullptr);
-  ASSERT_TRUE(Access().polygonView(*sketch, sq, &view));
+  ASSERT_NE(Access(*sketch).polygonView, nullptr);
+  ASSERT_TRUE(Access(*sketch).polygonView(*sketch, sq, &view));
   EXPECT_EQ(view.count, 4);
   EXPECT_EQ(view.screenRect, (ShortRect{100, 100, 200, 200}));
-  EXPECT_FALSE(Access().polygonView(*sketch, Pt(0, 0), &view));
+  EXPECT_FALSE(Access(*sketch).polygonView(*sketch, Pt(0, 0), &view));
 }
 
 }  // namespace

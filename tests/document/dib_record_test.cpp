@@ -15,10 +15,10 @@ namespace {
 
 class DibRecord : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(InitEngine(), 0); }
+  void SetUp() override { ASSERT_NE(InitEngine(ProgramModules()), 0); }
   void TearDown() override {
     if (handle != kNoStream) CloseMemoryStream(handle);
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
   }
 
   static DibBlock SmallDib() {

@@ -19,8 +19,8 @@ namespace {
 // Streams take their memory from the engine's allocator.
 class EngineTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(InitEngine(), 0); }
-  void TearDown() override { ShutdownEngine(); }
+  void SetUp() override { ASSERT_NE(InitEngine(ProgramModules()), 0); }
+  void TearDown() override { ShutdownEngine(ProgramModules()); }
 };
 using IniReaderTest = EngineTest;
 using DocumentCollectionTest = EngineTest;

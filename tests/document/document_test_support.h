@@ -181,7 +181,7 @@ inline std::vector<uint8_t> ReadDataFile(const std::string& name) {
 class DocumentFixture : public ValueFixture {
  protected:
   void SetUp() override {
-    ASSERT_NE(InitEngine(), 0);
+    ASSERT_NE(InitEngine(ProgramModules()), 0);
     ValueFixture::SetUp();
     ProgramModules().Service<DocumentEnvironment>().Install(&fonts);
     ProgramModules().Hooks<DocumentHooksChain>().Replace<EngineDocumentHooks*>(
@@ -203,7 +203,7 @@ class DocumentFixture : public ValueFixture {
     }
     borrowing.clear();
     ValueFixture::TearDown();
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
     ResetExitRequestForTesting();
   }
 

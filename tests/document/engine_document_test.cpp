@@ -80,6 +80,19 @@ TEST_F(EngineDocument, PageIdsContinueOneSequenceAcrossDocuments) {
   EXPECT_EQ(PageAt(b, 0)->id, expected[2]);
 }
 
+TEST_F(EngineDocument, PagesAreMadeWithTheModulesOfTheirDocument) {
+  // A document open in another program than the one in force.
+  Modules own;
+  SketchDocument* raw = nullptr;
+  ASSERT_EQ(NewSketchDocument(nullptr, own, &raw), kStatusOk);
+  SketchDocumentPtr document(raw);
+  EXPECT_EQ(&document->modules, &own);
+  PageRecord* added = nullptr;
+  ASSERT_EQ(SketchDocument::AddPage(document.get(), nullptr, false, &added), kStatusOk);
+  EXPECT_EQ(&added->sketch->modules, &own);
+  EXPECT_NE(&added->sketch->modules, &ProgramModules());
+}
+
 TEST_F(EngineDocument, PageIdDrawSkipsIdsInUse) {
   const std::vector<uint16_t> expected = IdSequence(777, 2);
   SketchDocument* document = MakeDocument(0);

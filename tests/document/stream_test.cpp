@@ -63,11 +63,11 @@ TEST_F(StreamHandles, NoStreamAndFreedHandlesAreRefused) {
 }
 
 TEST_F(StreamHandles, WithoutAStreamTableNothingOpens) {
-  ShutdownEngine();
+  ShutdownEngine(ProgramModules());
   StreamHandle h = 5;
   EXPECT_EQ(OpenMemoryStream(0, true, &h), kStatusOutOfMemory);
   EXPECT_EQ(h, kNoStream);
-  ASSERT_NE(InitEngine(), 0);
+  ASSERT_NE(InitEngine(ProgramModules()), 0);
 }
 
 TEST_F(StreamMemory, GrowingPastTheFirstBlockAddsOneChunkAndTakesAsOneBlock) {

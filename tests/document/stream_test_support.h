@@ -78,9 +78,9 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
 // Each test gets a fresh engine stream table.
 class StreamTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(InitEngine(), 0); }
+  void SetUp() override { ASSERT_NE(InitEngine(ProgramModules()), 0); }
   void TearDown() override {
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
     ResetExitRequestForTesting();
   }
 

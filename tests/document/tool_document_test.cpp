@@ -263,7 +263,7 @@ TEST_F(ToolDocumentTest, AToolThatCannotBeCopiedLeavesTheDocumentAsItWas) {
   EXPECT_EQ(ImportToolIntoDocument(nullptr, broken), kStatusFailure);
 
   Sketch* whole = AddToolWith(source, [](Sketch& tool) { Pt(tool, 7, 8); });
-  UninstallToolListHooks();  // the do-nothing hooks take no tool
+  UninstallToolListHooks(ProgramModules());  // the do-nothing hooks take no tool
   EXPECT_EQ(ImportToolIntoDocument(target.get(), whole), kStatusFailure);
   EXPECT_EQ(target->tools, nullptr);
   InstallToolListHooks(ProgramModules());

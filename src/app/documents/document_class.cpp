@@ -406,7 +406,7 @@ void UninstallDocumentClassHooks() {
   auto& hooks = InstalledHooks();
   if (hooks == nullptr) return;
   // Hooks installed on top of ours stay; only our own layer goes.
-  if (&DocumentHooks() == hooks.get()) {
+  if (&DocumentHooksIn(ProgramModules()) == hooks.get()) {
     ProgramModules().Hooks<DocumentHooksChain>().Replace(&DocumentHooksChain::top, hooks->Next());
   }
   hooks.reset();

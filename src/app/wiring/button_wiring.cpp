@@ -470,14 +470,14 @@ void InstallButtonWiring(Modules& modules) {
   modules.Service<ButtonPainter>().Install(&painter);
   modules.Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
   InstallCommandAction(modules, CommandAction::CreateActionButton, &ActionButtonCommand);
-  g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());
+  g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooksIn(modules));
   modules.Hooks<DocumentHooksChain>().Replace(
       &DocumentHooksChain::top, static_cast<EngineDocumentHooks*>(g_documentHooks.get()));
   modules.Hooks<MotionButtonHooks>().Install({&AcquireFromMotion, &ReleaseFromMotion});
 }
 
 void UninstallButtonWiring() {
-  if (g_documentHooks != nullptr && &DocumentHooks() == g_documentHooks.get()) {
+  if (g_documentHooks != nullptr && &DocumentHooksIn(ProgramModules()) == g_documentHooks.get()) {
     ProgramModules().Hooks<DocumentHooksChain>().Replace(&DocumentHooksChain::top,
                                                          g_documentHooks->Next());
   }

@@ -69,7 +69,7 @@ QByteArray FileBytes(const QString& path) {
 class DocumentsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(InitEngine(), 0);
+    ASSERT_NE(InitEngine(ProgramModules()), 0);
     ASSERT_TRUE(folder.isValid());
     area = std::make_unique<QMdiArea>();
     area->resize(800, 600);
@@ -89,7 +89,7 @@ class DocumentsFixture : public ::testing::Test {
     manager.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     area.reset();
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
   }
 
   QString PathOf(const QString& name) const { return folder.filePath(name); }
