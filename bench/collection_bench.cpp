@@ -10,6 +10,7 @@
 #include "document/document_collection.h"
 #include "document/stream.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

@@ -13,6 +13,7 @@
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/recompute.h"

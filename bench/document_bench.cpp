@@ -25,6 +25,7 @@
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/engine_init.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/sketch.h"
 #include "large_document.h"

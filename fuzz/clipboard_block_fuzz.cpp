@@ -13,6 +13,7 @@
 #include "document/file_string.h"
 #include "document_model.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/action_button.h"

@@ -8,6 +8,7 @@
 #include "document/document_collection.h"
 #include "document/stream.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = vel::InitEngine(vel::ProgramModules()) != 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "document_model.h"
+#include "engine/services/modules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz_support::InstallDocumentModel() || size > (1u << 20)) return 0;

@@ -10,6 +10,7 @@
 #include "document/stream.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 
 namespace {
 

@@ -337,7 +337,7 @@ ExpressionProgram* ExpressionProgram::NewDataProgram(const Sketch& sketch, const
   ExpressionProgram* program = AllocateProgram(1);
   if (program == nullptr) return nullptr;
   program->sampledData = function;
-  program->sampledSource = sketch.modules.Hooks<SampledFunctionSourceHook>().Get().evaluate;
+  program->sampledModules = &sketch.modules;
   return program;
 }
 

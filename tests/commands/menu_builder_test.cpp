@@ -10,6 +10,7 @@
 #include "commands/command_state_handlers.h"
 #include "commands/string_lists.h"
 #include "engine/base/string_list.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/command_state.h"
 #include "engine/sketch/sketch.h"
 #include "engine/strings/code_page.h"

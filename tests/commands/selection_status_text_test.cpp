@@ -13,6 +13,7 @@
 #include "commands/selection_census.h"
 #include "commands/string_lists.h"
 #include "construction_fixture.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "fakes/scoped_service.h"
 #include "text/labels.h"

@@ -6,6 +6,7 @@
 #include "constructions/coord_system.h"
 #include "coord_system_builder.h"
 #include "engine/paint/flash.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_record.h"

@@ -23,6 +23,7 @@
 #include "engine/base/object_class.h"
 #include "engine/objects/redefine.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"

@@ -11,6 +11,7 @@
 #include "engine/base/constants.h"
 #include "engine/base/object_class.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"
 #include "engine/strings/font_styles.h"

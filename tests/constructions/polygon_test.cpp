@@ -11,6 +11,7 @@
 #include "construction_fixture.h"
 #include "engine/base/little_endian.h"
 #include "engine/objects/shared_slots.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"

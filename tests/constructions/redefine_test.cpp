@@ -15,6 +15,7 @@
 #include "constructions/polygon.h"
 #include "engine/base/object_class.h"
 #include "engine/base/string_list.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"

@@ -12,6 +12,7 @@
 #include "construction_fixture.h"
 #include "engine/base/object_class.h"
 #include "engine/geometry/hit_test.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/recompute.h"
 

@@ -8,6 +8,7 @@
 #include "construction_fixture.h"
 #include "constructions/tick_mark.h"
 #include "engine/base/string_list.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/command_state.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"

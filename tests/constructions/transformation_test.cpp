@@ -15,6 +15,7 @@
 #include "engine/base/constants.h"
 #include "engine/base/little_endian.h"
 #include "engine/objects/batch.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/file_code_maps.h"
 #include "engine/sketch/transfer_context.h"

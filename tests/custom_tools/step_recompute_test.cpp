@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"

@@ -12,6 +12,7 @@
 #include "document_test_support.h"
 #include "engine/base/little_endian.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/tool_record.h"
 #include "text/labels.h"

@@ -8,6 +8,7 @@
 #include "document/stream.h"
 #include "document/tagged_record.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 #include "fakes/fake_services.h"
 
 namespace vel {

@@ -12,6 +12,7 @@
 #include "document/link_scheme.h"
 #include "document/stream.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

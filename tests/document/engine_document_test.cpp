@@ -8,6 +8,7 @@
 #include "engine/base/object_class.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/runtime/listener_list.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine_document_fixture.h"

@@ -9,6 +9,7 @@
 
 #include "document/file_io.h"
 #include "document/stream_record.h"
+#include "engine/services/modules.h"
 #include "fakes/failing_allocator.h"
 #include "stream_test_support.h"
 

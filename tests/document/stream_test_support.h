@@ -14,6 +14,7 @@
 #include "document/stream.h"
 #include "engine/objects/engine_init.h"
 #include "engine/runtime/exit_request.h"
+#include "engine/services/modules.h"
 
 namespace vel::testing_support {
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_record.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/string_list.h"
+#include "engine/services/modules.h"
 #include "engine/strings/packed_real.h"
 #include "motion_fixture.h"
 #include "value_test_support.h"

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/strings/packed_real.h"
 #include "fakes/scoped_service.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/runtime/touch_contacts.h"
+#include "engine/services/modules.h"
 #include "motion_fixture.h"
 
 namespace vel::testing {

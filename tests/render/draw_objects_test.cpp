@@ -7,6 +7,7 @@
 #include "constructions/straight.h"
 #include "draw_test_support.h"
 #include "engine/base/object_class.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "render/angle_marks.h"
 #include "render/draw_rules.h"

@@ -12,6 +12,7 @@
 #include "constructions/straight.h"
 #include "draw_test_support.h"
 #include "engine/paint/paint_split.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "render/band_cache.h"
 #include "render/draw_rules.h"

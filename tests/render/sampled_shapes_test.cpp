@@ -20,6 +20,7 @@
 #include "constructions/trace_samples.h"
 #include "draw_test_support.h"
 #include "engine/base/object_class.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "render/draw_rules.h"
 #include "render/layer_buffer.h"

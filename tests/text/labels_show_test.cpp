@@ -11,6 +11,7 @@
 #include "engine/base/string_list.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/services/label_services.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/sketch.h"

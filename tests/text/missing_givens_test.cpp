@@ -14,6 +14,7 @@
 #include "construction_fixture.h"
 #include "engine/base/string_list.h"
 #include "engine/services/dialog_services.h"
+#include "engine/services/modules.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/genus_table.h"

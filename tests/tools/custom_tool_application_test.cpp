@@ -15,6 +15,7 @@
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/tool_list.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "interaction/current_tool.h"
 #include "placed_point.h"

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/base/constants.h"
+#include "engine/services/modules.h"
 #include "expression_test_support.h"
 #include "fakes/failing_allocator.h"
 #include "test_numbers.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/base/constants.h"
+#include "engine/services/modules.h"
 #include "expression_test_support.h"
 #include "fakes/failing_allocator.h"
 

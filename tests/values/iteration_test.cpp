@@ -16,6 +16,7 @@
 
 #include "constructions/trace_samples.h"
 #include "engine/base/object_class.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"

@@ -10,6 +10,7 @@
 #include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/geometry/general_intersection.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/path_class.h"
 #include "locus_test_support.h"
 #include "values/locus_clone.h"

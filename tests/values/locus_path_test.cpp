@@ -9,6 +9,7 @@
 #include "engine/base/constants.h"
 #include "engine/geometry/general_intersection.h"
 #include "engine/objects/shared_slots.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
 #include "locus_test_support.h"

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
 #include "locus_test_support.h"

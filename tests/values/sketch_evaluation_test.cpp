@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "constructions/circle.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
 #include "value_test_support.h"

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/services/modules.h"
 #include "value_test_support.h"
 
 namespace vel::testing {

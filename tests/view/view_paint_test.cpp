@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/services/modules.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/dirty_rect.h"
 #include "render/output_state.h"

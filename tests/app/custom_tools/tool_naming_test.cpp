@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/objects/tool_list.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {

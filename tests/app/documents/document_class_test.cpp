@@ -28,6 +28,7 @@
 #include "document/page.h"
 #include "document/safe_save.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "view/sketch_view.h"
 

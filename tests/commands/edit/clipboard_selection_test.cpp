@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"

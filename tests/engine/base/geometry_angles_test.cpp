@@ -5,6 +5,7 @@
 
 #include "engine/base/constants.h"
 #include "engine/geometry/angles.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "fakes/fake_services.h"
 

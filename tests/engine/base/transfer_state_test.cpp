@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/object_class.h"
+#include "engine/services/modules.h"
 #include "transfer_fixture.h"
 
 namespace vel {

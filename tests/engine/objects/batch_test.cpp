@@ -9,6 +9,7 @@
 #include "engine/objects/creation_list.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/placement.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"

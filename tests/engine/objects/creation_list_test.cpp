@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/sketch.h"

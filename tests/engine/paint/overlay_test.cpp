@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/paint/overlays.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {

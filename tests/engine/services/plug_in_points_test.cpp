@@ -289,27 +289,25 @@ class NoticeAndStopCounter : public SketchNoticeSubscriber, public ActivityStopp
   int stops = 0;
 };
 
-TEST_F(PlugInPointsTest, NoticesAndStoppersReachOnlyTheModulesTheyJoined) {
+TEST_F(PlugInPointsTest, NoticesReachTheSketchsModulesAndStoppersTheModulesTheyJoined) {
   Sketch* s = CreateSketch(nullptr, ProgramModules());
   NoticeAndStopCounter counter;
   {
     Modules other;
     ModulesScope scope(other);
-    services.log.clear();
-    NotifySketch(s, SketchNotice::kHidden);
-    EXPECT_TRUE(services.log.empty());  // the test's subscribers are not in this set
     ASSERT_TRUE(other.Subscribers<SketchNoticeSubscriber>().Add(&counter));
     ASSERT_TRUE(RegisterActivityStopper(other, kActivityTracking, &counter));
+    services.log.clear();
+    // The program the sketch belongs to hears of it, not the modules in
+    // force.
     NotifySketch(s, SketchNotice::kHidden);
+    EXPECT_EQ(counter.notices, 0);
+    EXPECT_EQ(services.Matching("StopAllMotions").size(), 1u);
     StopActivity(kActivityTracking);
-    EXPECT_EQ(counter.notices, 1);
     EXPECT_EQ(counter.stops, 1);
   }
-  NotifySketch(s, SketchNotice::kHidden);
   StopActivity(kActivityTracking);
-  EXPECT_EQ(counter.notices, 1);
   EXPECT_EQ(counter.stops, 1);
-  EXPECT_EQ(services.Matching("StopAllMotions").size(), 1u);
   DestroySketch(s);
 }
 

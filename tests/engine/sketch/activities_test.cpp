@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "fakes/engine_fixture.h"

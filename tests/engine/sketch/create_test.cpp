@@ -8,6 +8,7 @@
 #include "engine/memory/object_arena.h"
 #include "engine/objects/creation_list.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/selection.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/object_class.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
 #include "paint_test_support.h"
 

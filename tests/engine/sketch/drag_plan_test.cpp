@@ -13,6 +13,7 @@
 #include "drag_scene.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/drag_planner.h"
 #include "fakes/engine_fixture.h"

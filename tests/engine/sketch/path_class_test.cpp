@@ -11,6 +11,7 @@
 #include "engine/base/constants.h"
 #include "engine/base/genus.h"
 #include "engine/base/object_class.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "transfer_fixture.h"
 

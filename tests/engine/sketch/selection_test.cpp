@@ -6,6 +6,7 @@
 
 #include "engine/base/object_class.h"
 #include "engine/runtime/touch_contacts.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/engine_context.h"
 #include "paint_test_support.h"

@@ -53,7 +53,7 @@ TEST(SketchModules, ASketchReachesTheModulesItWasMadeWithNotThoseInForce) {
   EXPECT_EQ(&sketch->modules, &own);
   // Made from its own program's defaults.
   EXPECT_EQ(sketch->defaults.traceFade, 7);
-  EXPECT_EQ(&DocumentSvc(), &ownDefaults);
+  EXPECT_EQ(&sketch->modules.Service<DocumentServices>().Get(), &ownDefaults);
   EXPECT_EQ(GetUndoHooks(*sketch).placeAtOwnPosition, &PlaceNowhere);
 
   DestroySketch(sketch);

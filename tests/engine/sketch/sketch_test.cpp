@@ -4,6 +4,7 @@
 
 #include "engine/memory/sketch_heap.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/frame_timer.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/objects/parent_templates.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/file_code_maps.h"

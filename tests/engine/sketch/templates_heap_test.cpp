@@ -7,6 +7,7 @@
 
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/parent_templates.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/sketch.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/object_class.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/path_class.h"
 #include "fakes/failing_allocator.h"

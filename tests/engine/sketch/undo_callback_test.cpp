@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/status.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_menu.h"

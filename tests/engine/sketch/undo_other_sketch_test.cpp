@@ -10,6 +10,7 @@
 
 #include "engine/base/status.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/undo_apply.h"

@@ -9,6 +9,7 @@
 
 #include "engine/memory/sketch_heap.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/command_state.h"
 #include "engine/sketch/constraint_table.h"
