@@ -271,7 +271,7 @@ void InferGivenGenera(const Sketch& sketch, ToolTable* table) {
       const bool ownData = RowOf(*obj) == ConstraintRow::Iterate ||
                            RowOf(*obj) == ConstraintRow::IterateToDepth ||
                            RowOf(*obj) == ConstraintRow::ActionButton;
-      const RowParentGenusFn byRow = ownData ? GetRowParentGenus(obj->row) : nullptr;
+      const RowParentGenusFn byRow = ownData ? GetRowParentGenus(sketch, obj->row) : nullptr;
       int32_t genus = ownData ? (byRow != nullptr ? byRow(sketch, obj, k) : 0)
                               : TemplateParentDemand(obj->row, genera.data(), n, k);
       if (k == 0 && desc != nullptr && desc->genus == kGenusOfFirstParent) {
@@ -356,7 +356,7 @@ int32_t BuildToolSketch(Sketch& source, const ToolTable& table, bool keepStates,
     ForEachObject(source, [](GObj* obj) { obj->givenIndex = -1; });
   };
 
-  Sketch* tool = CreateSketch(nullptr);
+  Sketch* tool = CreateSketch(nullptr, source.modules);
   if (tool == nullptr) {
     giveBack();
     return kToolNoMemory;

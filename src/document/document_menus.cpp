@@ -18,7 +18,7 @@ Status InstallDocumentMenus(const SketchDocument* document) {
   const bool hasMenus = document != nullptr && !document->menus.empty();
   if (!hasMenus && !g_documentMenusInstalled) return kStatusOk;
 
-  EngineDocumentHooks& hooks = DocumentHooks();
+  EngineDocumentHooks& hooks = DocumentHooksIn(document->modules);
   Status result = kStatusFailure;
   if (hasMenus) {
     const std::vector<uint8_t>& block = document->menus.front();

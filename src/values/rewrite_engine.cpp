@@ -529,7 +529,7 @@ bool Rewriter::FunctionHasExpression(uint16_t call) {
   const uint16_t index = TokenIndex(call);
   if (items == nullptr || index >= count) return false;
   GObj* callee = sketch_.At(static_cast<ObjRef>(items[index]));
-  return callee != nullptr && ExpressionObjectsSvc().FunctionExpression(callee) != nullptr;
+  return callee != nullptr && ExpressionObjectsSvc(sketch_).FunctionExpression(callee) != nullptr;
 }
 
 // --- orderings ---------------------------------------------------------------
@@ -785,7 +785,7 @@ bool Rewriter::Inline(const MatchRecord& m, std::vector<uint16_t>* out) {
   GObj* callee =
       items != nullptr && index < count ? sketch_.At(static_cast<ObjRef>(items[index])) : nullptr;
   const Expression* body =
-      callee != nullptr ? ExpressionObjectsSvc().FunctionExpression(callee) : nullptr;
+      callee != nullptr ? ExpressionObjectsSvc(sketch_).FunctionExpression(callee) : nullptr;
   if (body == nullptr || body->tokens == nullptr) {
     Raise(kRewriteStepLimit);
     return false;

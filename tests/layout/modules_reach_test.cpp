@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 const std::set<std::string> kStillReading = {
     "commands", "constructions", "custom_tools", "dialogs", "document",
-    "engine",   "interaction",   "render",       "text",    "values",
+    "engine",   "interaction",   "render",       "text",
 };
 
 // Files per library (first folder under src) that call ProgramModules().

@@ -204,7 +204,7 @@ class ButtonServices final : public ActionButtonServices {
     return SetButtonShortcutKey(key, button);
   }
   std::u16string ButtonDefaultCaption(Sketch* sketch, GObj* button) override {
-    static Sketch none;
+    Sketch none(ProgramModules());
     int32_t level = 6;
     return ActionButtonDefaultCaption(sketch != nullptr ? *sketch : none, button, 256, &level);
   }
@@ -471,14 +471,14 @@ void InstallButtonWiring(Modules& modules) {
   modules.Service<ButtonPainter>().Install(&painter);
   modules.Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
   InstallCommandAction(modules, CommandAction::CreateActionButton, &ActionButtonCommand);
-  g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());
+  g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooksIn(modules));
   modules.Hooks<DocumentHooksChain>().Replace(
       &DocumentHooksChain::top, static_cast<EngineDocumentHooks*>(g_documentHooks.get()));
   modules.Service<MotionButtonLink>().Install(&g_motionRuns);
 }
 
 void UninstallButtonWiring() {
-  if (g_documentHooks != nullptr && &DocumentHooks() == g_documentHooks.get()) {
+  if (g_documentHooks != nullptr && &DocumentHooksIn(ProgramModules()) == g_documentHooks.get()) {
     ProgramModules().Hooks<DocumentHooksChain>().Replace(&DocumentHooksChain::top,
                                                          g_documentHooks->Next());
   }

@@ -368,7 +368,7 @@ int32_t BuildTransformRequest(Sketch& sketch, TransformRequest* request,
       bool undefined = !objects[k]->defined;
       if (!undefined && IsValueFlag(source.flag)) {
         double v = 0.0;
-        undefined = !ReadObjectValue(objects[k], &v) || std::isinf(v) || std::isnan(v);
+        undefined = !ReadObjectValue(sketch, objects[k], &v) || std::isinf(v) || std::isnan(v);
       }
       if (undefined && question == 0) question = source.question;
     }

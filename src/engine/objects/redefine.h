@@ -91,7 +91,7 @@ struct PictureRedefineHooks {
   void (*syncParams)(Sketch& sketch, GObj* picture) = nullptr;
 };
 // The record the picture class installed (empty without it).
-const PictureRedefineHooks& GetPictureRedefineHooks();
+const PictureRedefineHooks& GetPictureRedefineHooks(const Sketch& sketch);
 
 // How the animation waits for a step's deadline (tests step at once).
 using AnimationWait = void (*)(TimeValue deadline);

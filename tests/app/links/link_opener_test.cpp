@@ -235,7 +235,7 @@ class LinkOpenerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
-    ASSERT_NE(InitEngine(), 0);
+    ASSERT_NE(InitEngine(ProgramModules()), 0);
     ProgramModules().Service<ShellServices>().Install(&messages);
     InstallCommandsLibraryServices(ProgramModules());  // the engine's message texts
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("program")));
@@ -266,7 +266,7 @@ class LinkOpenerTest : public ::testing::Test {
     area.reset();
     ProgramModules().Service<CommandServices>().Install(nullptr);
     ProgramModules().Service<ShellServices>().Install(nullptr);
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
   }
 
   QString ProgramFile(const QString& name) const { return environment.programFolder + name; }
@@ -284,7 +284,7 @@ class LinkOpenerTest : public ::testing::Test {
   // An empty document of one page written by the document library.
   QString WriteDocument(const QString& path) {
     SketchDocument* document = nullptr;
-    EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
+    EXPECT_EQ(NewSketchDocument(nullptr, ProgramModules(), &document), kStatusOk);
     SketchDocumentPtr owned(document);
     PageRecord* page = nullptr;
     EXPECT_EQ(SketchDocument::AddPage(document, nullptr, false, &page), kStatusOk);
@@ -769,7 +769,7 @@ TEST_F(LinkOpenerTest, NamesAreFreeUnlessAnOpenDocumentHasThem) {
 class FrameHelpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(InitEngine(), 0);
+    ASSERT_NE(InitEngine(ProgramModules()), 0);
     ProgramModules().Service<ShellServices>().Install(&messages);
     InstallCommandsLibraryServices(ProgramModules());
     InstallAppCommandHost(ProgramModules());
@@ -781,7 +781,7 @@ class FrameHelpTest : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ProgramModules().Service<CommandServices>().Install(nullptr);
     ProgramModules().Service<ShellServices>().Install(nullptr);
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
   }
   MessageRecorder messages;
   LinkNoDialogs dialogs;
