@@ -91,7 +91,7 @@ void BM_ApplyToolToPoints(benchmark::State& state) {
   int64_t objects = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Sketch* target = CreateSketch(nullptr);
+    Sketch* target = CreateSketch(nullptr, ProgramModules());
     target->canvas = ShortRect{0, 0, 1600, 1000};
     target->visibleRect = target->canvas;
     GObj* o = FreePoint(*target, 800, 500);

@@ -126,13 +126,13 @@ void OpenWith(benchmark::State& state, const Sized& sized, Load load) {
   {
     // One untimed open first, so that the timed ones reuse the memory.
     SketchDocument* raw = nullptr;
-    NewSketchDocument(nullptr, &raw);
+    NewSketchDocument(nullptr, ProgramModules(), &raw);
     SketchDocumentPtr warm(raw);
     load(warm.get());
   }
   for (auto _ : state) {
     SketchDocument* raw = nullptr;
-    NewSketchDocument(nullptr, &raw);
+    NewSketchDocument(nullptr, ProgramModules(), &raw);
     SketchDocumentPtr loaded(raw);
     if (load(loaded.get()).status != kStatusOk) state.SkipWithError("the document did not load");
     benchmark::DoNotOptimize(loaded->pages.size());
@@ -167,7 +167,7 @@ void BM_CreateObjectsOnly(benchmark::State& state) {
   Sized& sized = Shared().Of(state.range(0));
   auto fill = [&] {
     SketchDocument* raw = nullptr;
-    NewSketchDocument(nullptr, &raw);
+    NewSketchDocument(nullptr, ProgramModules(), &raw);
     SketchDocumentPtr document(raw);
     PageRecord* page = nullptr;
     SketchDocument::AddPage(raw, nullptr, false, &page);

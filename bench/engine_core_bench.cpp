@@ -9,7 +9,7 @@
 namespace {
 
 void BM_HeapAppendAndFree(benchmark::State& state) {
-  vel::Sketch* sketch = vel::CreateSketch(nullptr);
+  vel::Sketch* sketch = vel::CreateSketch(nullptr, vel::ProgramModules());
   vel::SketchHeap& heap = sketch->heap;
   const auto items = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) {

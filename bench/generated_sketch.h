@@ -69,7 +69,7 @@ struct BenchSketch {
 
   BenchSketch() {
     vel::bench::InstallConstructionsOnce();
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     sketch->canvas = ShortRect{0, 0, 1600, 1000};
     sketch->visibleRect = sketch->canvas;
   }

@@ -52,7 +52,7 @@ inline void FillLargeSketch(Sketch& sketch, int32_t objects) {
 // A document with one page of the generated objects; the engine must be up.
 inline SketchDocumentPtr MakeLargeDocument(int32_t objects) {
   SketchDocument* raw = nullptr;
-  NewSketchDocument(nullptr, &raw);
+  NewSketchDocument(nullptr, ProgramModules(), &raw);
   SketchDocumentPtr document(raw);
   PageRecord* page = nullptr;
   SketchDocument::AddPage(raw, nullptr, false, &page);

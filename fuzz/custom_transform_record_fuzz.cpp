@@ -56,7 +56,7 @@ struct Setup {
     InitEngine();
     InstallConstructions(ProgramModules());
     InstallValues(ProgramModules());
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     GObj* centre = FreePoint(*sketch, 100, 100);
     GObj* pre = FreePoint(*sketch, 150, 120);
     const AngleBlock angle{std::sin(0.5), std::cos(0.5), 0.5, 0, 0};

@@ -102,7 +102,7 @@ struct World {
 World& TheWorld() {
   static World* world = [] {
     auto* w = new World;
-    w->sketch = CreateSketch(nullptr);
+    w->sketch = CreateSketch(nullptr, ProgramModules());
     Sketch& sketch = *w->sketch;
     GObj* made[3] = {};
     for (GObj*& obj : made) {

@@ -97,7 +97,7 @@ inline void CheckSavesAndRereads(vel::SketchDocument* document) {
   void* block = vel::TakeMemoryStreamBlock(out, &length);
   if (!vel::IsFailure(saved) && block != nullptr) {
     vel::SketchDocument* again = nullptr;
-    if (vel::NewSketchDocument(nullptr, &again) == vel::kStatusOk) {
+    if (vel::NewSketchDocument(nullptr, vel::ProgramModules(), &again) == vel::kStatusOk) {
       const vel::SketchDocumentPtr reread(again);
       const vel::LoadResult status = vel::LoadDocumentFromMemory(static_cast<const uint8_t*>(block),
                                                                  length, reread.get(), false);

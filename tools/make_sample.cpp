@@ -354,7 +354,8 @@ bool BuildDragGrid(Sketch& sketch, int64_t objectCount = 10000) {
 
 int Run(const std::string& output, int mode) {
   SketchDocument* created = nullptr;
-  if (NewSketchDocument(nullptr, &created) != kStatusOk || created == nullptr) return 1;
+  if (NewSketchDocument(nullptr, ProgramModules(), &created) != kStatusOk || created == nullptr)
+    return 1;
   SketchDocumentPtr document(created);
   PageRecord* page = nullptr;
   if (IsFailure(SketchDocument::AddPage(document.get(), nullptr, false, &page)) ||

@@ -356,7 +356,7 @@ int32_t BuildToolSketch(Sketch& source, const ToolTable& table, bool keepStates,
     ForEachObject(source, [](GObj* obj) { obj->givenIndex = -1; });
   };
 
-  Sketch* tool = CreateSketch(nullptr);
+  Sketch* tool = CreateSketch(nullptr, source.modules);
   if (tool == nullptr) {
     giveBack();
     return kToolNoMemory;

@@ -147,8 +147,8 @@ LoadResult ReadLegacyDocument(StreamHandle stream, SketchDocument* document) {
     if (IsFailure(GetStreamLength(stream, &length))) length = 0;
     LongOperation* progress = nullptr;
     ShellSvc().BeginLongOperation(kOpeningMessage, static_cast<int32_t>(length / 16), 0, &progress);
-    status = ReadLegacySketchFromStream(stream, &document->pageWidth, &document->pageHeight,
-                                        &sketch, &info, progress);
+    status = ReadLegacySketchFromStream(document->modules, stream, &document->pageWidth,
+                                        &document->pageHeight, &sketch, &info, progress);
     ShellSvc().EndLongOperation(progress);
   }
   if (sketch != nullptr) {
@@ -255,7 +255,7 @@ LoadResult ReadSketchDocumentBody(StreamHandle stream, SketchDocument* document,
         {
           Sketch* sketch = nullptr;
           SketchRunInfo info;
-          s = ReadSketchFromStream(stream, section, true, &document->pageWidth,
+          s = ReadSketchFromStream(document->modules, stream, section, true, &document->pageWidth,
                                    &document->pageHeight, &sketch, &info);
           if (sketch != nullptr) {
             if (action == kActionCopyDropName) SketchSetName(sketch, u"");
@@ -282,7 +282,8 @@ LoadResult ReadSketchDocumentBody(StreamHandle stream, SketchDocument* document,
         }
         {
           Sketch* tool = nullptr;
-          s = ReadSketchFromStream(stream, section, false, nullptr, nullptr, &tool, nullptr);
+          s = ReadSketchFromStream(document->modules, stream, section, false, nullptr, nullptr,
+                                   &tool, nullptr);
           if (tool != nullptr) s = WorstStatus(s, AddReadTool(document, tool));
         }
         break;

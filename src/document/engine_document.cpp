@@ -73,9 +73,9 @@ void DetachDisplay(Sketch* sketch) {
 
 }  // namespace
 
-Status NewSketchDocument(FrameworkDocument* owner, SketchDocument** document) {
+Status NewSketchDocument(FrameworkDocument* owner, Modules& modules, SketchDocument** document) {
   if (document == nullptr) return kStatusFailure;
-  *document = new (std::nothrow) SketchDocument();
+  *document = new (std::nothrow) SketchDocument(modules);
   if (*document == nullptr) return kStatusOutOfMemory;
   (*document)->owner = owner;
   return kStatusOk;
@@ -101,7 +101,7 @@ Status SketchDocument::AddPage(SketchDocument* document, FrameworkDocument* owne
   if (!Reserve(&document->pages, document->pages.size() + 1, kPageGrowth)) {
     return kStatusOutOfMemory;
   }
-  PageRecord* added = NewPage(owner != nullptr ? owner : document->owner);
+  PageRecord* added = NewPage(owner != nullptr ? owner : document->owner, document->modules);
   if (added == nullptr) return kStatusOutOfMemory;
   // Drawn after the sketch exists, so that a failed add leaves the
   // program-wide sequence where it was.

@@ -1104,10 +1104,11 @@ Status ReadLegacySketch(Sketch& sketch, StreamHandle stream, SketchRunInfo* info
   return status;
 }
 
-Status ReadLegacySketchFromStream(StreamHandle stream, uint16_t* pageWidth, uint16_t* pageHeight,
-                                  Sketch** out, SketchRunInfo* info, LongOperation* progress) {
+Status ReadLegacySketchFromStream(Modules& modules, StreamHandle stream, uint16_t* pageWidth,
+                                  uint16_t* pageHeight, Sketch** out, SketchRunInfo* info,
+                                  LongOperation* progress) {
   *out = nullptr;
-  Sketch* sketch = CreateSketch(nullptr);
+  Sketch* sketch = CreateSketch(nullptr, modules);
   if (sketch == nullptr) return kStatusOutOfMemory;
   SketchRunInfo local;
   SketchRunInfo* run = info != nullptr ? info : &local;

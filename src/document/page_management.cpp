@@ -161,8 +161,8 @@ Status CopyPageInto(SketchDocument* document, SketchDocument* source, int32_t in
   Status read = StreamSeek(stream, 0, 0);
   if (!IsFailure(read)) {
     SketchRunInfo readInfo;
-    read =
-        ReadSketchFromStream(stream, kDuplicateFormat, true, nullptr, nullptr, &sketch, &readInfo);
+    read = ReadSketchFromStream(page->sketch->modules, stream, kDuplicateFormat, true, nullptr,
+                                nullptr, &sketch, &readInfo);
   }
   CloseMemoryStream(stream);
   if (IsFailure(read) || sketch == nullptr) {

@@ -325,7 +325,7 @@ TEST_F(MenuBuilderTest, ShiftedUndoKeyUndoesEverything) {
   }
   int32_t row = CommandRowFromMenuId(static_cast<int32_t>(id));
   ASSERT_EQ(GetCommandRowRecord(row), 25);
-  Sketch* sketch = CreateSketch(nullptr);
+  Sketch* sketch = CreateSketch(nullptr, ProgramModules());
   alignas(8) unsigned char history[64] = {};
   sketch->undoCurrent = reinterpret_cast<UndoRecord*>(history);  // only tested for presence
   SetCommandAlternateMode(1);

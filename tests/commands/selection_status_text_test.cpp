@@ -93,7 +93,7 @@ TEST_F(SelectionStatusTextTest, ASummaryThatNoLongerDescribesTheSketchSaysNothin
   UpdateSelectionSummary(sketch);
   EXPECT_EQ(SelectionStatusText(sketch), u"当前被选定的：2 " + GetGenusName(a->genus, true, 0));
   // Another sketch, or none.
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   EXPECT_EQ(SelectionStatusText(other), u"");
   EXPECT_EQ(SelectionStatusText(nullptr), u"");
   DestroySketch(other);

@@ -39,7 +39,7 @@ class GridFormTest : public ConstructionFixture {
 // The change, its history step and the selection it makes belong to the
 // sketch of the system, not to the fixture's sketch.
 TEST_F(GridFormTest, AChangeInASketchThatIsNotCurrentStaysInThatSketch) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   other->visibleRect = sketch->visibleRect;

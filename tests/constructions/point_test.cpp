@@ -599,7 +599,7 @@ TEST_F(PointDedupTest, ALineCircleIntersectionAtAnExistingPointReusesIt) {
 // The intersection's parents are read in the sketch it is made in, whichever
 // sketch is current.
 TEST_F(PointDedupTest, AnIntersectionInASketchThatIsNotCurrentReusesItsPoint) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* a = Pt(*other, 0, 0);
   GObj* line = Build(*other, ConstraintRow::Line, {a, Pt(*other, 10, 0)});
@@ -636,7 +636,7 @@ TEST_F(PointDedupTest, ACircleCircleIntersectionAtAnExistingPointReusesIt) {
 // The point class confirms the reuse in the sketch being built, also when
 // that is a second sketch (a document in the background).
 TEST_F(PointDedupTest, AnIntersectionAtAnExistingPointIsReusedInASecondSketch) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* p = Pt(*other, 3, -4);
   GObj* a = Build(*other, ConstraintRow::CircleCenterPoint, {Pt(*other, 0, 0), p});

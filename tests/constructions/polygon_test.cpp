@@ -350,7 +350,7 @@ TEST_F(PolygonTest, PointMapSendsEveryVertex) {
 // A full recompute leaves screen copies to their first reader; the reader
 // brings those of the polygon's own sketch up to date, whichever is current.
 TEST_F(PolygonTest, ReaderUpdatesTheScreenRectInThePolygonsOwnSketch) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   GObj* sq = Square(*other);

@@ -246,7 +246,7 @@ TEST_F(RedefineTest, MergingOnASecondSketchLeavesTheFirstAlone) {
   Pt(100, 0);
   GObj* c = Pt(40, 60);
   const auto mine = Snapshot();
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   GObj* otherA = Pt(*other, 0, 0);

@@ -110,7 +110,7 @@ TEST_F(TickMarkEditTest, AMarkGoesWhereThePathComesNearestWithTheDefaultsAsOneSt
 TEST_F(TickMarkEditTest, AStepActsOnItsOwnSketchBesideAnother) {
   GObj* mine = TickMark::CreateOnPath(*sketch, segment, P(150, 190), 0);
   ASSERT_NE(mine, nullptr);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   other->visibleRect = sketch->visibleRect;

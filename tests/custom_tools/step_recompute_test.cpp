@@ -21,7 +21,7 @@ class StepRecomputeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Never made current: the step recompute works on the sketch it is given.
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
   }
   void TearDown() override { DestroySketch(sketch); }
   GObj* Make(int32_t cls, ConstraintRow row, std::initializer_list<GObj*> parents) {

@@ -338,7 +338,7 @@ class DocumentFixture : public ValueFixture {
 
   static SketchDocumentPtr NewDocument() {
     SketchDocument* document = nullptr;
-    EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
+    EXPECT_EQ(NewSketchDocument(nullptr, ProgramModules(), &document), kStatusOk);
     return SketchDocumentPtr(document);
   }
   // A document whose first page is the fixture's sketch, lent to it until
@@ -369,7 +369,7 @@ class DocumentFixture : public ValueFixture {
   // the document's tools.
   template <typename Make>
   Sketch* AddToolWith(SketchDocument* document, Make make) {
-    Sketch* tool = CreateSketch(nullptr);
+    Sketch* tool = CreateSketch(nullptr, ProgramModules());
     make(*tool);
     EXPECT_EQ(SketchDocument::InsertTool(document, tool), kStatusOk);
     return tool;

@@ -83,7 +83,7 @@ TEST_F(EngineDocument, PageIdsContinueOneSequenceAcrossDocuments) {
 TEST_F(EngineDocument, PageIdDrawSkipsIdsInUse) {
   const std::vector<uint16_t> expected = IdSequence(777, 2);
   SketchDocument* document = MakeDocument(0);
-  PageRecord* taken = NewPage(nullptr);
+  PageRecord* taken = NewPage(nullptr, ProgramModules());
   taken->id = expected[0];
   ASSERT_EQ(SketchDocument::InsertPage(document, taken), kStatusOk);
 
@@ -108,7 +108,7 @@ TEST_P(EngineDocumentInsertId, KeepsOnlyUnusedValidIds) {
   const uint16_t existing = PageAt(document, 0)->id;
   const uint16_t nextDraw = IdSequence(99, 2)[1];
 
-  PageRecord* page = NewPage(nullptr);
+  PageRecord* page = NewPage(nullptr, ProgramModules());
   page->id = GetParam().id == 1 ? existing : GetParam().id;
   ASSERT_EQ(SketchDocument::InsertPage(document, page), kStatusOk);
   EXPECT_EQ(page->id, GetParam().keeps ? GetParam().id : nextDraw);
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(EngineDocument, EngineDocumentInsertId,
 
 TEST_F(EngineDocument, InsertedFirstPageBecomesCurrentAndOwnerIsFilledIn) {
   SketchDocument* document = MakeDocument(0, Owner(3));
-  PageRecord* page = NewPage(nullptr);
+  PageRecord* page = NewPage(nullptr, ProgramModules());
   ASSERT_EQ(SketchDocument::InsertPage(document, page), kStatusOk);
   EXPECT_EQ(SketchDocument::CurrentPageIndex(document), 0);
   EXPECT_EQ(page->sketch->document, Owner(3));
@@ -149,7 +149,7 @@ TEST_F(EngineDocument, InsertRefusesPagesItCannotOwn) {
 
 TEST_F(EngineDocument, PageWrappingAnExistingSketch) {
   SketchDocument* document = MakeDocument(0);
-  Sketch* sketch = CreateSketch(nullptr);
+  Sketch* sketch = CreateSketch(nullptr, ProgramModules());
   PageRecord* page = NewPageForSketch(sketch);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(sketch->page, page);

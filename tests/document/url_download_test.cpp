@@ -292,7 +292,7 @@ int32_t CountTick(TimerTask* /*task*/, int32_t /*finishing*/) {
 // followed.
 TEST_F(UrlDownloadTest, TheEngineTimersRunWhileTheDownloadWaits) {
   UpdateRecorder views;
-  Sketch linked;
+  Sketch linked(ProgramModules());
   views.asked = &linked;
   TimerTask task;
   g_ticks = 0;

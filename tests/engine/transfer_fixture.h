@@ -67,7 +67,7 @@ inline double GetDouble(const std::vector<uint8_t>& b, size_t at) {
 
 class SketchFixture : public ::testing::Test {
  protected:
-  void SetUp() override { sketch = CreateSketch(nullptr); }
+  void SetUp() override { sketch = CreateSketch(nullptr, ProgramModules()); }
   void TearDown() override { DestroySketch(sketch); }
 
   // A context in the fixture's sketch.

@@ -71,7 +71,7 @@ class DragMotionTest : public InteractionFixture {
 TEST_F(DragMotionTest, OnlyTheDraggedSketchsTickStepsTheDrag) {
   ASSERT_EQ(Begin(a, At(100, 100)), kStatusOk);
   SetDragTarget(PointD{160, 140}, false);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   EXPECT_TRUE(AdvanceDrag(*other).IsEmpty());
   ExpectAt(a, 100, 100);
@@ -362,7 +362,7 @@ TEST_F(DragMotionTest, ANeighbourFourPixelsAwaySnapsAndFiveDoesNot) {
 // neighbour is found where its own sketch now has it, in a sketch that is
 // not the fixture's.
 TEST_F(DragMotionTest, ANeighbourIsFoundWhereItsSketchNowShowsIt) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = other->visibleRect = sketch->visibleRect;
   GObj* neighbour = Pt(*other, 100, 100);

@@ -68,7 +68,7 @@ TEST_F(MotionSteppingTest, ATickStepsOnlyTheMotionsOfItsOwnSketch) {
   GObj* p = OnCircle(circle, 0.0);
   const PointD start = Pos(p);
   Start(NewMotion(*sketch, kPathMotion, p, circle, kEndWrap, 3.0 * SpeedUnit()));
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   Now() += 33;
   EXPECT_EQ(StepRunningMotions(*other), 0);  // nothing runs there

@@ -43,7 +43,7 @@ TEST_F(TouchInputTest, AFingerDragsThePointUnderIt) {
 TEST_F(TouchInputTest, AFingerGrabsInTheSketchOfItsViewNotTheCurrentOne) {
   SetTouchGrabWithoutDrag(true);
   GObj* p = Pt(100, 100);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   TouchContact* contact = TouchContactBegin(sketch, PointD{100, 100}, 4);
   ASSERT_NE(contact, nullptr);

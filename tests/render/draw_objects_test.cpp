@@ -262,7 +262,7 @@ TEST_F(DrawObjects, APagePrintsItsOwnSketchBesideAnother) {
   const QImage expected = print();
   ASSERT_FALSE(InkedBox(expected).isEmpty());
   ASSERT_TRUE(IsWhite(expected, 199, 199));
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(print(), expected) << "another sketch";
   DestroySketch(other);

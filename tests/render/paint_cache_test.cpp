@@ -281,7 +281,7 @@ TEST_F(Bands, BandsPaintTheSketchOfTheirKey) {
   };
   const int own = drawnTiles();
   ASSERT_GT(own, 0);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   const int behind = drawnTiles();
   DestroySketch(other);

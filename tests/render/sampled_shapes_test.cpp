@@ -473,7 +473,7 @@ TEST_F(SampledShapes, ASectorFamilyOfASketchBesideAnotherIsNotThinned) {
   auto locus = ShapesMakeLocus();
   locus->sampleCount = 32;
 
-  Sketch* shown = CreateSketch(nullptr);
+  Sketch* shown = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(shown, nullptr);
   while (shown->At(sector->self) == nullptr) {
     ASSERT_NE(fakes::CreatePlacedPoint(*shown, 5, 5), nullptr);

@@ -126,7 +126,7 @@ TEST_F(CustomToolApplicationTest, WithoutAToolThereIsNoScript) {
 // be the current one.
 TEST_F(CustomToolApplicationTest, AScriptBuildsInTheSketchItIsGiven) {
   ASSERT_NO_FATAL_FAILURE(MakeMidpointTool());
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->defaults = sketch->defaults;
   GObj* a = fakes::CreatePlacedPoint(*other, 10, 20);

@@ -181,7 +181,7 @@ TEST_F(ExpressionEvalUnits, TrigonometryInEveryAngleUnit) {
 // in, the compiled programs too.
 TEST_F(ExpressionEvalUnits, InverseFunctionsAnswerInTheUnitOfTheirOwnSketch) {
   sketch->defaults.angleUnit = 1;  // the fixture's sketch: degrees
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->defaults = sketch->defaults;
   other->defaults.angleUnit = 0;  // radians

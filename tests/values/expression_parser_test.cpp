@@ -392,7 +392,7 @@ TEST_F(ExpressionParserReferences, DefiningObjectKeepsLocalIndexZero) {
 TEST_F(ExpressionParserReferences, ReferencesResolveInTheSketchGiven) {
   GObj* a = Object();
   HeapHandle parents = Block(*sketch, {a});
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   OwnedSource source(kExprCalculation, Tokens("$0*2"));
   OwnedExpression e;

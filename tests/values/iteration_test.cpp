@@ -171,7 +171,7 @@ TEST_F(IterationTest, HitTestingAFinalOnlyImageFindsItsRuleInTheSketchAsked) {
   iterated->pending = 0;
   const GObjClass* cls = GetClass(ObjectClass::IteratedImage);
   ASSERT_NE(cls->HitTest, nullptr);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   const int32_t firstStep = cls->HitTest(*sketch, ScreenPoint{120, 50}, iterated);
   const int32_t lastStep = cls->HitTest(*sketch, ScreenPoint{160, 50}, iterated);

@@ -219,7 +219,7 @@ TEST_F(LocusEvaluationTest, PointAtValueLeavesTheDriverAndSampleAtPutsItBack) {
 TEST_F(LocusEvaluationTest, ChainIsReadFromTheSketchGiven) {
   CircleScene s = Circle();
   Locus* locus = CircleLocus(s, 20);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   LocusChain chain;
   EXPECT_FALSE(chain.Load(*other, locus));
@@ -345,7 +345,7 @@ TEST_F(LocusEvaluationTest, FreedCopiesLeaveTheLocusSketchBesideAnother) {
   GObj** copies = LocusChainClone::CloneChain(*sketch, locus);
   ASSERT_NE(copies, nullptr);
   ASSERT_GT(LiveObjects(sketch), live);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   LocusChainClone::FreeClonedChain(*sketch, copies, locus);
   EXPECT_EQ(LiveObjects(other), 0);

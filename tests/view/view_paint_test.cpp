@@ -185,7 +185,7 @@ TEST_F(ViewUpdate, TheEnginesRequestReachesTheNamedSketchsViews) {
   Screen();
   const int before = view->RepaintCount();
   MovePoint(moved, 360, 200, true);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ViewSvc().RequestViewUpdate(sketch, 1);
   DestroySketch(other);
   EXPECT_EQ(view->RepaintCount(), before + 1);

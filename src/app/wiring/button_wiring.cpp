@@ -204,7 +204,7 @@ class ButtonServices final : public ActionButtonServices {
     return SetButtonShortcutKey(key, button);
   }
   std::u16string ButtonDefaultCaption(Sketch* sketch, GObj* button) override {
-    static Sketch none;
+    Sketch none(ProgramModules());
     int32_t level = 6;
     return ActionButtonDefaultCaption(sketch != nullptr ? *sketch : none, button, 256, &level);
   }

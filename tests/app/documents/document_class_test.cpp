@@ -98,7 +98,7 @@ class DocumentsFixture : public ::testing::Test {
   // library alone.
   QString WriteTwoPages(const QString& name) {
     SketchDocument* document = nullptr;
-    EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
+    EXPECT_EQ(NewSketchDocument(nullptr, ProgramModules(), &document), kStatusOk);
     SketchDocumentPtr owned(document);
     PageRecord* pages[2] = {};
     for (PageRecord*& page : pages) {
@@ -248,7 +248,7 @@ TEST_F(DocumentClassTest, CloseAsksToSaveAndFollowsTheAnswer) {
     }
 
     SketchDocument* onDisk = nullptr;
-    ASSERT_EQ(NewSketchDocument(nullptr, &onDisk), kStatusOk);
+    ASSERT_EQ(NewSketchDocument(nullptr, ProgramModules(), &onDisk), kStatusOk);
     SketchDocumentPtr owned(onDisk);
     ASSERT_EQ(LoadDocumentFile(path.toStdU16String().c_str(), onDisk, false).status, kStatusOk);
     EXPECT_EQ(SketchDocument::PageCount(onDisk), c.pagesOnDisk);

@@ -164,7 +164,7 @@ class MainFrameTest : public ::testing::Test {
   // An empty document of `pages` pages written by the document library.
   QString WriteDocument(const QString& name, int pages = 1) {
     SketchDocument* document = nullptr;
-    EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
+    EXPECT_EQ(NewSketchDocument(nullptr, ProgramModules(), &document), kStatusOk);
     SketchDocumentPtr owned(document);
     for (int i = 0; i < pages; ++i) {
       PageRecord* page = nullptr;

@@ -284,7 +284,7 @@ class LinkOpenerTest : public ::testing::Test {
   // An empty document of one page written by the document library.
   QString WriteDocument(const QString& path) {
     SketchDocument* document = nullptr;
-    EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
+    EXPECT_EQ(NewSketchDocument(nullptr, ProgramModules(), &document), kStatusOk);
     SketchDocumentPtr owned(document);
     PageRecord* page = nullptr;
     EXPECT_EQ(SketchDocument::AddPage(document, nullptr, false, &page), kStatusOk);

@@ -462,7 +462,7 @@ TEST_F(ConstructCommandsTest, DefaultSystemIsMadeWhenMissing) {
 }
 
 TEST_F(ConstructCommandsTest, DefaultSystemIsMadeInTheSketchAskedWhateverIsCurrent) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   bool created = false;
   GObj* system =
       FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, true, &created, false, nullptr, nullptr);

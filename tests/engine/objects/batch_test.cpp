@@ -79,7 +79,7 @@ TEST_F(BatchTest, ABatchOnAnotherSketchRollsBackInThatSketch) {
   GObj* hereA = FreePoint();
   GObj* hereB = FreePoint();
   GObj* hereM = Make(ConstraintRow::Midpoint, {hereA, hereB});
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* a = FreePoint(*other, 0, 0);
   GObj* b = FreePoint(*other, 10, 0);

@@ -16,7 +16,7 @@ namespace {
 
 class CreationListTest : public ::testing::Test {
  protected:
-  void SetUp() override { sketch = CreateSketch(nullptr); }
+  void SetUp() override { sketch = CreateSketch(nullptr, ProgramModules()); }
   void TearDown() override { DestroySketch(sketch); }
   GObj* NewPoint() {
     GObj* p = AllocObjectStorage(*sketch, ToIndex(ObjectClass::Point));

@@ -115,8 +115,8 @@ TEST_F(EngineInitTest, ExitWithSaveFirstSavesPreferencesAndCancelsQueuedWork) {
 }
 
 TEST_F(EngineInitTest, RestartAllDirtyFrameTimers) {
-  Sketch* dirty = CreateSketch(nullptr);
-  Sketch* clean = CreateSketch(nullptr);
+  Sketch* dirty = CreateSketch(nullptr, ProgramModules());
+  Sketch* clean = CreateSketch(nullptr, ProgramModules());
   clean->dirty = ShortRect::Empty();
   services.shell.openSketches = {dirty, clean};
   RestartAllDirtyFrameTimers();

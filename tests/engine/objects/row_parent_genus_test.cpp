@@ -67,7 +67,7 @@ TEST(RowParentGenus, EachRowThatReadsItsOwnDataAsksItsOwnFunction) {
   hooks.actionButton = [](const Sketch&, const GObj*, int32_t) { return 70; };
   EXPECT_EQ(GetRowParentGenus(ToIndex(ConstraintRow::ActionButton)), nullptr);  // nothing installed
   ProgramModules().Hooks<RowParentGenusHooks>().Install(hooks);
-  const Sketch sketch;
+  const Sketch sketch(ProgramModules());
   for (int32_t row : {ToIndex(ConstraintRow::Iterate), ToIndex(ConstraintRow::IterateToDepth),
                       int32_t{ToIndex(ConstraintRow::ActionButton)}}) {
     ASSERT_NE(GetRowParentGenus(row), nullptr) << row;

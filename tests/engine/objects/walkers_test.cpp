@@ -14,7 +14,7 @@ namespace {
 
 class WalkersTest : public ::testing::Test {
  protected:
-  void SetUp() override { sketch = CreateSketch(nullptr); }
+  void SetUp() override { sketch = CreateSketch(nullptr, ProgramModules()); }
   void TearDown() override { DestroySketch(sketch); }
   GObj* Make(std::initializer_list<GObj*> parents) {
     GObj* obj = AllocObjectStorage(*sketch, ToIndex(ObjectClass::Point));

@@ -29,8 +29,8 @@ class OverlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_calls.clear();
-    mine = CreateSketch(nullptr);
-    theirs = CreateSketch(nullptr);
+    mine = CreateSketch(nullptr, ProgramModules());
+    theirs = CreateSketch(nullptr, ProgramModules());
   }
   void TearDown() override {
     for (NamedOverlay* o : {&a, &b, &c, &d}) RemovePaintOverlay(&o->record);

@@ -206,7 +206,7 @@ TEST_F(PlugInPointsTest, TheFrameTimerRunsWhileAnySubscriberHasWork) {
   ProgramModules().Subscribers<FrameTickSubscriber>().Add(&caret);
   motions.framesLeft = 1;
   caret.framesLeft = 3;
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   SketchStartFrameTimer(s);
   int frames = 0;
   while (s->frameTimer.active && frames < 10) {
@@ -248,7 +248,7 @@ TEST_F(PlugInPointsTest, AnObjectLeavingItsSketchIsAnnouncedToEverySubscriber) {
 // to every module as the program quits), and the objects and their heap
 // still go with it.
 TEST_F(PlugInPointsTest, ASketchDestroyedWholeIsAnnouncedOnceNotObjectByObject) {
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   GObj* a = FreePoint(*s, 1, 2);
   GObj* b = FreePoint(*s, 3, 4);
   ASSERT_NE(a, nullptr);
@@ -266,7 +266,7 @@ TEST_F(PlugInPointsTest, ASketchDestroyedWholeIsAnnouncedOnceNotObjectByObject) 
 }
 
 TEST_F(PlugInPointsTest, ASketchGoingAwayOrOutOfSightTellsTheModulesInOrder) {
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   SketchStartFrameTimer(s);
   services.log.clear();
   NotifySketch(s, SketchNotice::kHidden);
@@ -290,7 +290,7 @@ class NoticeAndStopCounter : public SketchNoticeSubscriber, public ActivityStopp
 };
 
 TEST_F(PlugInPointsTest, NoticesAndStoppersReachOnlyTheModulesTheyJoined) {
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   NoticeAndStopCounter counter;
   {
     Modules other;

@@ -155,7 +155,7 @@ class SketchNotingStopper : public ActivityStopper {
 TEST_F(ActivitiesTest, AStopperIsGivenTheActiveSketch) {
   SketchNotingStopper stopper;
   ASSERT_TRUE(RegisterActivityStopper(ProgramModules(), kActivityTracking, &stopper));
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   ActivateSketch(sketch);  // the fixture's sketch is the active one, not the other
   SetActivity(kActivityTracking, true);

@@ -320,7 +320,7 @@ TEST_F(CreateTest, ASketchBesideTheCurrentOneCreatesReusesAndDestroysOnItsOwn) {
   SelectObject(*sketch, ab);
   const SketchState before = StateOf(*sketch);
 
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->defaults.colors[2] = 0xabcdef;
   GObj* p = FreePoint(*other, 10, 10);

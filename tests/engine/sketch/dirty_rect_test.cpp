@@ -53,7 +53,7 @@ TEST_F(PaintDirtyRectTest, OnlyDefinedShownObjectsAddTheirBoundsAndLabels) {
 }
 
 TEST_F(PaintDirtyRectTest, FlushHandsThePendingRectangleClippedToTheCanvasOver) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   sketch->pendingRedraw = ShortRect{-50, 700, 100, 900};
   ActivateSketch(sketch);
   log.clear();

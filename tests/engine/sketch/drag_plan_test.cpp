@@ -402,7 +402,7 @@ TEST(DragBehaviorTest, EveryCodeIsInRangeAndBadQueriesGiveNeverQueued) {
 // Planning works over the sketch it is given: the same handles name the
 // scene's much busier points in the current sketch.
 TEST_F(DragPlanTest, ASketchBesideTheCurrentOnePlansOverItsOwnObjects) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* a = FreePoint(*other, 0, 0);
   GObj* b = FreePoint(*other, 10, 0);

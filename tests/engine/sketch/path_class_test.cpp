@@ -156,7 +156,7 @@ TEST(PathTable, SharedRoutinesStartInTheirRows) {
   }
   const int32_t domains[] = {kDomainBounded,   kDomainStartOnly, kDomainUnbounded,
                              kDomainUnbounded, kDomainClosed,    kDomainClosed};
-  Sketch* sketch = CreateSketch(nullptr);
+  Sketch* sketch = CreateSketch(nullptr, ProgramModules());
   for (int32_t r = 0; r < 6; ++r) {
     EXPECT_EQ(GetPathClass(r)->ParameterDomain(*sketch, nullptr), domains[r]);
   }

@@ -107,7 +107,7 @@ TEST_F(SelectionTest, CommandStateIsMarkedOnlyForTheDisplayedSketch) {
 // alone, even right after the displayed one was put on screen.
 TEST_F(SelectionTest, ChangesBesideTheDisplayedSketchMarkNoCommandState) {
   GObj* a = Make(ObjectClass::Point, "a");
-  Sketch* shown = CreateSketch(nullptr);
+  Sketch* shown = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(shown, nullptr);
   ActivateSketch(shown);
   ResetCommandStateForTesting();

@@ -172,7 +172,7 @@ int32_t RoutineSaysPath(const Sketch&, GObj* obj) {
 }
 
 TEST(TablesTest, ClassIsPath) {
-  const Sketch none;
+  const Sketch none(ProgramModules());
   GObj obj;
   obj.classIndex = ToIndex(ObjectClass::Point);
   EXPECT_EQ(ClassIsPath(none, &obj), 0);

@@ -23,7 +23,7 @@ void CaptureHeapLine(const char* line) {
 class TemplatesHeapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sketch_ = CreateSketch(nullptr);
+    sketch_ = CreateSketch(nullptr, ProgramModules());
     ASSERT_NE(sketch_, nullptr);
     g_heapLines = &lines_;
     SetDiagnosticSink(CaptureHeapLine);
@@ -74,7 +74,7 @@ TEST_F(TemplatesHeapTest, AcceptsFittingParents) {
 TEST_F(TemplatesHeapTest, ParentsAreReadInTheSketchGivenBesideAnother) {
   const ObjRef herePoint = MakeObject(ObjectClass::Point, 4);
   const ObjRef hereLine = MakeObject(ObjectClass::Straight, 12);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* line = AllocObjectStorage(*other, ToIndex(ObjectClass::Straight));
   GObj* point = AllocObjectStorage(*other, ToIndex(ObjectClass::Point));

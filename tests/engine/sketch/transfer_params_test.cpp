@@ -117,7 +117,7 @@ TEST_F(TransferParamsTest, AContextWorksInItsOwnSketchBesideAnother) {
   const std::vector<uint8_t> heapBefore(sketch->heap.Arena(),
                                         sketch->heap.Arena() + sketch->heap.ArenaSize());
 
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* circle = Make(*other, ToIndex(ObjectClass::Circle), ConstraintRow::CircleCenterPoint,
                       kCircleRow, nullptr);

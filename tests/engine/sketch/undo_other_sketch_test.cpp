@@ -43,7 +43,7 @@ class UndoOtherSketchTest : public undotest::UndoFixture {
     MutableConstraint(ConstraintRow::Midpoint)->Evaluate = &undotest::EvaluateFakeMidpoint;
     SetUndoDeadlineWaitForTesting(&NoWaitBetweenSteps);
     mine = Build(sketch, 0);
-    other = CreateSketch(nullptr);
+    other = CreateSketch(nullptr, ProgramModules());
     ASSERT_NE(other, nullptr);
     other->canvas = sketch->canvas;
     theirs = Build(other, 100);

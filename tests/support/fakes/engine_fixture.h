@@ -34,7 +34,7 @@ class EngineFixture : public ::testing::Test {
     savedConstraints = ConstraintTable();
     for (int32_t c = 0; c < kClassCount; ++c)
       ClassTable()[static_cast<size_t>(c)].instanceSize = InstanceSizeOf<TestPoint>();
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     sketch->canvas = ShortRect{0, 0, 800, 600};
   }
   void TearDown() override {
