@@ -34,7 +34,7 @@ void CmdIterate(Sketch* sketch, int32_t mode) {
   grid.dialogOpen = true;
   grid.RebuildPreview(false);
   grid.SyncControls();
-  const int32_t result = TheCommandPorts().Dialogs().Iterate(*sketch, &grid);
+  const int32_t result = CommandPorts(sketch->modules).Dialogs().Iterate(*sketch, &grid);
   grid.dialogOpen = false;
   grid.Finish(result == 1);
 }
