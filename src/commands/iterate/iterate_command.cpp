@@ -5,6 +5,7 @@
 #include "commands/command_table.h"
 #include "commands/iterate/iterate_grid.h"
 #include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
 #include "engine/strings/messages.h"
 #include "values/iteration.h"
 
