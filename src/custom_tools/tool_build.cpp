@@ -92,8 +92,8 @@ void MarkToolParents(const Sketch& sketch, GObj* obj, int32_t* givens, int32_t* 
   }
 }
 
-bool AskUndefined() {
-  return TheNewToolShell().IncludeUndefined();
+bool AskUndefined(const Sketch& sketch) {
+  return sketch.modules.Service<NewToolShell>().Get().IncludeUndefined();
 }
 
 // A compound genus lies within g when both its alternatives descend from g.
@@ -189,7 +189,7 @@ int32_t ClassifySelectionForTool(const Sketch& sketch, ToolTable* table) {
       return;
     }
     if (!AllParentsMarked(sketch, obj)) return;
-    if (includeUndefined < 0) includeUndefined = AskUndefined() ? 1 : 0;
+    if (includeUndefined < 0) includeUndefined = AskUndefined(sketch) ? 1 : 0;
     if (includeUndefined == 1) {
       obj->generation = kResult;
       ++steps;

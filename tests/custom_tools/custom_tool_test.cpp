@@ -604,14 +604,14 @@ TEST_F(CustomToolTest, NewToolCommandAppendsNamesReplacesAndHonoursACancel) {
 
   seams.answer = false;
   Select({a, b, ab});
-  EXPECT_EQ(NewToolCommand(sketch), kToolCancelled);
+  EXPECT_EQ(NewToolCommand(*sketch), kToolCancelled);
   ASSERT_NE(seams.list, nullptr);
   EXPECT_EQ(seams.list->Count(), 0);
   EXPECT_EQ(Selection().size(), 3u);
 
   seams.answer = true;
   seams.name = u"线段";
-  EXPECT_EQ(NewToolCommand(sketch), kToolOk);
+  EXPECT_EQ(NewToolCommand(*sketch), kToolOk);
   ASSERT_EQ(seams.list->Count(), 1);
   EXPECT_EQ(seams.list->entries[0].flags, kToolEntryNew);
   EXPECT_EQ(seams.list->ToolAt(0)->name, u"线段");
@@ -621,12 +621,12 @@ TEST_F(CustomToolTest, NewToolCommandAppendsNamesReplacesAndHonoursACancel) {
   EXPECT_EQ(Selection(), (std::vector<GObj*>{ab, b, a}));
 
   Select({a, b, ab});
-  EXPECT_EQ(NewToolCommand(sketch), kToolOk);
+  EXPECT_EQ(NewToolCommand(*sketch), kToolOk);
   EXPECT_EQ(seams.list->Count(), 1);
   EXPECT_EQ(CurrentCustomToolSketch(), seams.list->ToolAt(0));
   seams.name = u"另一个";
   Select({a, b, ab});
-  EXPECT_EQ(NewToolCommand(sketch), kToolOk);
+  EXPECT_EQ(NewToolCommand(*sketch), kToolOk);
   EXPECT_EQ(seams.list->Count(), 2);
   EXPECT_EQ(DefaultToolName(seams.list), u"工具#1");
 

@@ -449,7 +449,6 @@ class ButtonRunsOfMotions final : public MotionButtonLink {
   void Acquire(Sketch& sketch, GObj* button) override { AcquireButtonRun(sketch, button); }
   void Release(Sketch& sketch, GObj* button) override { ReleaseButtonRun(sketch, button); }
 };
-ButtonRunsOfMotions g_motionRuns;
 
 // The hit test's question for buttons: is the point on the face.
 bool ButtonFaceUnder(GObj* button, ScreenPoint point) {
@@ -474,7 +473,8 @@ void InstallButtonWiring(Modules& modules) {
   g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooksIn(modules));
   modules.Hooks<DocumentHooksChain>().Replace(
       &DocumentHooksChain::top, static_cast<EngineDocumentHooks*>(g_documentHooks.get()));
-  modules.Service<MotionButtonLink>().Install(&g_motionRuns);
+  static ButtonRunsOfMotions motionRuns;
+  modules.Service<MotionButtonLink>().Install(&motionRuns);
 }
 
 void UninstallButtonWiring() {

@@ -80,7 +80,7 @@ template <typename Record>
 int32_t RunDialog(int32_t (CommandDialogs::*runner)(Sketch&, Record*), Sketch& sketch,
                   Record* record) {
   void* token = DialogSvc().DisableActiveDialog();
-  const int32_t answer = (TheCommandPorts().Dialogs().*runner)(sketch, record);
+  const int32_t answer = (CommandPorts(sketch.modules).Dialogs().*runner)(sketch, record);
   DialogSvc().RestoreActiveDialog(token);
   return answer;
 }
