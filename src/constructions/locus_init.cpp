@@ -107,11 +107,11 @@ void DomainFromPath(const Sketch* sketch, Locus* l, GObj* path) {
   if (pc->ParameterDomain != nullptr) l->domainMode = pc->ParameterDomain(*sketch, path);
 }
 
-int32_t PictureSampleCount(const GObj* picture) {
+int32_t PictureSampleCount(const Sketch& sketch, const GObj* picture) {
   const int32_t cap = std::min(kMaxPictureSamples, Prefs().maxSampleCount);
   int32_t width = 0;
   int32_t height = 0;
-  if (!ReadPictureSize(picture, &width, &height) || width <= 0 || height <= 0) return cap;
+  if (!ReadPictureSize(sketch, picture, &width, &height) || width <= 0 || height <= 0) return cap;
   const int64_t pixels = int64_t{width} * height;
   return static_cast<int32_t>(std::min<int64_t>(pixels, cap));
 }
@@ -134,7 +134,7 @@ void InitPlot(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   obj->color = SlotColor(sketch, kPlotColorSlot, obj->color);
   if (RowOf(*obj) == ConstraintRow::FunctionPlot) {
     int32_t form = l->form;
-    if (!ReadFunctionPlotForm(ParentAt(*sketch, obj, 0), &form)) form = l->form;
+    if (!ReadFunctionPlotForm(*sketch, ParentAt(*sketch, obj, 0), &form)) form = l->form;
     l->form = form >= kFormYOfX && form <= kFormThetaOfR ? form : kFormYOfX;
     if (block == nullptr ||
         (CreationContextOf(sketch) == kCreateTool && l->form != kFormROfTheta)) {
@@ -157,7 +157,7 @@ void InitTransformedPicture(const Sketch& sketch, GObj* obj, const LocusBlock* b
   l->traceKind = GetTraceKind(kShapeKindTransformedPicture);
   l->perSampleColor = 0;
   l->startDirection = 0.0;
-  if (block == nullptr) l->sampleCount = PictureSampleCount(ParentAt(sketch, obj, 1));
+  if (block == nullptr) l->sampleCount = PictureSampleCount(sketch, ParentAt(sketch, obj, 1));
 }
 
 // Loci of rows Locus, ValueLocus and TransformLocus. False when the traced object cannot be
@@ -286,7 +286,7 @@ void PlotDefaultDomain(const Sketch* sketch, const GObj* plot, int32_t form, dou
   PointD origin{};
   double sx = 0.0;
   double sy = 0.0;
-  const auto frame = Access().coordSystemFrame;
+  const auto frame = Access(*sketch).coordSystemFrame;
   if (system == nullptr || !system->defined || visible == nullptr || frame == nullptr ||
       !frame(system, &origin, &sx, &sy) || !(sx > 0.0) || !(sy > 0.0)) {
     return;
@@ -421,7 +421,7 @@ int32_t LocusInit(Sketch& sketch, GObj* obj, void* initData) {
     } else if (row != ConstraintRow::TransformPicture) {
       l->sampleCount = DefaultLocusSampleCount(traced);
     } else if (block != nullptr) {
-      l->sampleCount = PictureSampleCount(ParentAt(sketch, obj, 1));
+      l->sampleCount = PictureSampleCount(sketch, ParentAt(sketch, obj, 1));
     }
   }
   l->sampleCount = ClampLocusSampleCount(obj, l->sampleCount);

@@ -99,7 +99,7 @@ int32_t PictureGenusFromCode(int32_t code) {
 }
 
 bool PictureAdmitted(const Sketch& sketch, const PictureEntry& image) {
-  const auto admit = ProgramModules().Hooks<PictureAdmission>().Get().admit;
+  const auto admit = sketch.modules.Hooks<PictureAdmission>().Get().admit;
   return admit == nullptr || admit(sketch, int64_t{image.width} * image.height);
 }
 

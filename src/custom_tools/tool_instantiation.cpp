@@ -29,8 +29,8 @@ namespace vel {
 
 namespace {
 
-StepText& StepTextInForce() {
-  return ProgramModules().Service<StepText>().Get();
+StepText& StepTextOf(Sketch& sketch) {
+  return sketch.modules.Service<StepText>().Get();
 }
 constexpr int32_t kFirstUnlaidTextCategory = 6;
 constexpr int32_t kLabelUserLevel = 7;
@@ -220,7 +220,7 @@ int32_t ReadTemplate(Sketch& source, GObj* t, bool forceFree, int32_t mode, Temp
   if (copyMode && !CaptureFreeState(source, t, &copy->freeState, &copy->hasFreeState)) return 100;
   const GObjClass* cls = GetClass(t->classIndex);
   if (copyMode && cls != nullptr && (cls->valueTextOps != nullptr || cls->hasValueTextOps != 0)) {
-    copy->hasValueTextStyle = StepTextInForce().ReadValueTextStyle(t, &copy->valueTextStyle);
+    copy->hasValueTextStyle = StepTextOf(source).ReadValueTextStyle(t, &copy->valueTextStyle);
   }
   return 0;
 }
@@ -419,7 +419,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
         if (IsFailure(s)) return s;
       }
       if (copy.hasValueTextStyle) {
-        StepTextInForce().WriteValueTextStyle(target, obj, copy.valueTextStyle);
+        StepTextOf(target).WriteValueTextStyle(target, obj, copy.valueTextStyle);
       }
     }
     // A picture that owns its image shows the template's, one more
@@ -434,7 +434,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
     if (labelArg != nullptr && obj->givenIndex == -1 && cls != nullptr &&
         cls->textCategory < kFirstUnlaidTextCategory &&
         RowOf(*obj) != ConstraintRow::HyperlinkText && RowOf(*obj) != ConstraintRow::PeggedText) {
-      StepTextInForce().RelayoutText(target, obj);
+      StepTextOf(target).RelayoutText(target, obj);
     }
   }
   if (fresh && row == ToIndex(ConstraintRow::Derivative) && record->collectDerivatives) {

@@ -93,15 +93,15 @@ void RefreshBetweenSteps(Sketch& target) {
 }
 
 // The last step's objects settle on screen before stepping ends.
-void RunTail(Sketch* target) {
+void RunTail(Sketch& target) {
   TimeValue end = TimeNow();
   TimeAddMilliseconds(&end, kTailMs);
   for (int64_t pass = 0; pass < kTailMs / kTailPassMs && !TimeReached(end); ++pass) {
     RunTimersAdaptive();
-    RepaintPending(target);
+    RepaintPending(&target);
     TimeValue next = TimeNow();
     TimeAddMilliseconds(&next, kTailPassMs);
-    ProgramModules().Service<StepTailWait>().Get().Until(next < end ? next : end);
+    target.modules.Service<StepTailWait>().Get().Until(next < end ? next : end);
   }
 }
 
@@ -221,7 +221,7 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
     }
     return true;
   }
-  RunTail(&target);
+  RunTail(target);
   EndToolStepping(true, true, true);
   return false;
 }

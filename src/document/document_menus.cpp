@@ -26,7 +26,7 @@ Status InstallDocumentMenus(const SketchDocument* document) {
   const bool hasMenus = document != nullptr && !document->menus.empty();
   if (!hasMenus && !DocumentMenusOn()) return kStatusOk;
 
-  EngineDocumentHooks& hooks = DocumentHooks();
+  EngineDocumentHooks& hooks = DocumentHooksIn(document->modules);
   Status result = kStatusFailure;
   if (hasMenus) {
     const std::vector<uint8_t>& block = document->menus.front();

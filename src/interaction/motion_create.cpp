@@ -398,7 +398,7 @@ Status StartTouchMotion(Sketch& sketch, PointD point, const std::vector<ObjRef>&
     axisData.axis = only;
     PointD origin;
     int32_t horizontal = 0;
-    const ClassAccess& access = Access();
+    const ClassAccess& access = Access(sketch);
     if (access.axisFrame == nullptr ||
         !access.axisFrame(only, &origin, &axisData.unit, &horizontal)) {
       axisData.unit = 0.0;
@@ -437,7 +437,7 @@ void UpdateTouchMotion(Sketch& sketch, PointD point, RunningMotion* record) {
     axisData.scale = d.axisScale;
     axisData.offset = d.axisOffset;
     axisData.unit = d.axisUnit;
-    point = PointerToAxisUnits(point, axisData, d.axisStart);
+    point = PointerToAxisUnits(sketch, point, axisData, d.axisStart);
   }
   d.current = point;
   d.moved = 1;

@@ -41,7 +41,7 @@ void LayoutByCategory(Sketch& sketch, int32_t category, GObj* obj) {
     return;
   }
   if (category > kTextCategoryAxis) return;
-  const TextLayoutRoutine layout = GetTextLayoutRoutine(category);
+  const TextLayoutRoutine layout = GetTextLayoutRoutine(sketch, category);
   if (layout != nullptr) layout(sketch, obj);
 }
 

@@ -41,13 +41,14 @@ class ValueObjectAnswers : public ExpressionObjects {
     if (!IsFunctionKind(c->source.kind) || c->expression.tokens == nullptr) return nullptr;
     return &c->expression;
   }
-  bool EvaluateSampledFunction(const GObj* obj, double x, double* value) override {
+  bool EvaluateSampledFunction(const Sketch& sketch, const GObj* obj, double x,
+                               double* value) override {
     if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation ||
         AsCalculation(obj)->expression.tokens != nullptr) {
       return false;
     }
     // Without an expression the samples answer; no sketch is read.
-    return vel::EvaluateSampledFunction(obj, x, value);
+    return vel::EvaluateSampledFunction(sketch, obj, x, value);
   }
 };
 

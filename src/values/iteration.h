@@ -116,7 +116,7 @@ struct IterationTableHooks {
   // Whether a table shows the value object.
   bool (*canShow)(const GObj* value) = nullptr;
 };
-const IterationTableHooks& GetIterationTableHooks();
+const IterationTableHooks& GetIterationTableHooks(const Sketch& sketch);
 // The hooks of the tables of iterated values (row TableTrace), and what those
 // tables ask of rules (installed once by the program as
 // Modules::Service<IterationRowsSource>).

@@ -211,7 +211,7 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
   std::vector<GObj*> made{rule};
   std::vector<IteratedImage*> images;
   std::vector<GObj*> values;
-  const IterationTableHooks& tables = GetIterationTableHooks();
+  const IterationTableHooks& tables = GetIterationTableHooks(sketch);
   for (GObj* obj : chain) {
     bool preImage = false;
     for (int32_t j = 0; j < p && !preImage; ++j) preImage = objects[j] == obj;

@@ -86,9 +86,9 @@ double Finite(double x) {
 }
 
 // The box a parameter's value is typed into.
-ShortRect ValueBox(const GObj* obj) {
+ShortRect ValueBox(const Sketch& sketch, const GObj* obj) {
   ShortRect box;
-  const ValueBoxFn source = ProgramModules().Hooks<ValueBoxSourceHook>().Get().box;
+  const ValueBoxFn source = sketch.modules.Hooks<ValueBoxSourceHook>().Get().box;
   if (source != nullptr && source(obj, &box)) return box;
   return obj->screenRect;
 }
@@ -106,8 +106,8 @@ SteppingState& Stepping() {
 
 }  // namespace
 
-ShortRect ParameterValueBox(const GObj* obj) {
-  return obj != nullptr ? ValueBox(obj) : ShortRect{};
+ShortRect ParameterValueBox(const Sketch& sketch, const GObj* obj) {
+  return obj != nullptr ? ValueBox(sketch, obj) : ShortRect{};
 }
 
 // --- motion settings ----------------------------------------------------------
@@ -271,7 +271,7 @@ void Parameter::SetValue(Sketch& sketch, GObj* obj, bool withUndo, double x) {
     FreeExpressionSource(&source);
     return;
   }
-  const ExpressionEditFn edit = ProgramModules().Hooks<ExpressionEditHook>().Get().edit;
+  const ExpressionEditFn edit = sketch.modules.Hooks<ExpressionEditHook>().Get().edit;
   if (withUndo && edit != nullptr) {
     edit(sketch, obj, parents, &source, &parsed);
     return;
@@ -480,7 +480,7 @@ bool ParameterNavigationFilter(const Sketch& sketch, const GObj* obj) {
       !obj->defined || obj->isShadow || !AsCalculation(obj)->editableInPlace) {
     return false;
   }
-  const ShortRect box = ValueBox(obj);
+  const ShortRect box = ValueBox(sketch, obj);
   const ShortRect& area = sketch.visibleRect;
   return box.left <= area.right && box.right >= area.left && box.top <= area.bottom &&
          box.bottom >= area.top;
@@ -488,21 +488,21 @@ bool ParameterNavigationFilter(const Sketch& sketch, const GObj* obj) {
 
 int32_t ParameterNavigationScore(const Sketch& sketch, const GObj* reference,
                                  const GObj* candidate) {
-  const ShortRect b = ValueBox(candidate);
+  const ShortRect b = ValueBox(sketch, candidate);
   if (reference == nullptr) {
     const ShortRect area = sketch.visibleRect;
     return static_cast<int32_t>(std::hypot(b.left - area.left, b.top - area.top));
   }
-  const ShortRect a = ValueBox(reference);
+  const ShortRect a = ValueBox(sketch, reference);
   const int32_t gx = std::max({0, b.left - a.right, a.left - b.right});
   const int32_t gy = std::max({0, b.top - a.bottom, a.top - b.bottom});
   return std::max(gx, gy);
 }
 
-bool ParameterNavigationPrefer(const GObj* candidate, const GObj* best) {
+bool ParameterNavigationPrefer(const Sketch& sketch, const GObj* candidate, const GObj* best) {
   if (best == nullptr) return true;
-  const ShortRect c = ValueBox(candidate);
-  const ShortRect b = ValueBox(best);
+  const ShortRect c = ValueBox(sketch, candidate);
+  const ShortRect b = ValueBox(sketch, best);
   return c.top < b.top || (c.top == b.top && c.left <= b.left);
 }
 
@@ -515,8 +515,8 @@ int32_t NavigationFilter(GObj* obj, void* context) {
 int32_t NavigationScore(GObj* reference, GObj* candidate, void* context) {
   return ParameterNavigationScore(*static_cast<const Sketch*>(context), reference, candidate);
 }
-int32_t NavigationTieBreak(GObj*, GObj* candidate, GObj* best, void*) {
-  return ParameterNavigationPrefer(candidate, best) ? 1 : 0;
+int32_t NavigationTieBreak(GObj*, GObj* candidate, GObj* best, void* context) {
+  return ParameterNavigationPrefer(*static_cast<const Sketch*>(context), candidate, best) ? 1 : 0;
 }
 constexpr ObjectSearchOps kNavigation{&NavigationFilter, &NavigationScore, &NavigationTieBreak};
 

@@ -65,8 +65,8 @@ struct Limits {
   int32_t rulesAtNode;
   int32_t constants;
 };
-Limits CurrentLimits() {
-  RewriteLimits& limits = ProgramModules().Service<RewriteLimits>().Get();
+Limits CurrentLimits(Modules& modules) {
+  RewriteLimits& limits = modules.Service<RewriteLimits>().Get();
   const int32_t passes = limits.Passes();
   const int32_t rules = limits.RulesAtNode();
   const int32_t constants = limits.Constants();
@@ -85,7 +85,7 @@ class Rewriter {
         program_(program),
         parents_(parents),
         operation_(operation),
-        limits_(CurrentLimits()) {}
+        limits_(CurrentLimits(sketch.modules)) {}
 
   int32_t Run();
 
@@ -548,7 +548,7 @@ bool Rewriter::FunctionHasExpression(uint16_t call) {
   const uint16_t index = TokenIndex(call);
   if (items == nullptr || index >= count) return false;
   GObj* callee = sketch_.At(static_cast<ObjRef>(items[index]));
-  return callee != nullptr && ExpressionObjectsSvc().FunctionExpression(callee) != nullptr;
+  return callee != nullptr && ExpressionObjectsSvc(sketch_).FunctionExpression(callee) != nullptr;
 }
 
 // --- orderings ---------------------------------------------------------------
@@ -804,7 +804,7 @@ bool Rewriter::Inline(const MatchRecord& m, std::vector<uint16_t>* out) {
   GObj* callee =
       items != nullptr && index < count ? sketch_.At(static_cast<ObjRef>(items[index])) : nullptr;
   const Expression* body =
-      callee != nullptr ? ExpressionObjectsSvc().FunctionExpression(callee) : nullptr;
+      callee != nullptr ? ExpressionObjectsSvc(sketch_).FunctionExpression(callee) : nullptr;
   if (body == nullptr || body->tokens == nullptr) {
     Raise(kRewriteStepLimit);
     return false;

@@ -191,7 +191,7 @@ void ProgramFixture::TearDown() {
   // The layers over the engine's document hooks, last first: the next
   // registration stacks new ones. (The document class's own layer went
   // with the frame's document manager.)
-  UninstallToolListHooks();
+  UninstallToolListHooks(ProgramModules());
   UninstallButtonWiring();
   if (engineStarted_) StopProgramEngine();
   engineStarted_ = false;

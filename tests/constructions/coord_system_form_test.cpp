@@ -6,6 +6,7 @@
 #include "constructions/coord_system.h"
 #include "coord_system_builder.h"
 #include "engine/paint/flash.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_record.h"
@@ -37,7 +38,7 @@ class GridFormTest : public ConstructionFixture {
 // The change, its history step and the selection it makes belong to the
 // sketch of the system, not to the fixture's sketch.
 TEST_F(GridFormTest, AChangeInASketchThatIsNotCurrentStaysInThatSketch) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   other->visibleRect = sketch->visibleRect;

@@ -66,7 +66,7 @@ class LocusTest : public ConstructionFixture {
                         ToIndex(ConstraintRow::TransformLocus)}) {
       MutableConstraint(row)->Evaluate = &EvaluateInPlace;
     }
-    ClassAccess access = Access();
+    ClassAccess access = Access(*sketch);
     access.functionPlotForm = &ReadForm;
     ReplaceClassAccess(access);
     g_evaluations = 0;

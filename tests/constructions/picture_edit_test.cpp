@@ -23,6 +23,7 @@
 #include "engine/base/object_class.h"
 #include "engine/objects/redefine.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
@@ -191,7 +192,7 @@ TEST_F(PictureEditTest, ScalingKeepsTheOppositeCornerAndUndoesAsOneStep) {
 // history.
 TEST_F(PictureEditTest, AHandleDragWorksInTheGrabbedPicturesSketchBesideAnother) {
   Picture* mine = FreeAt(40, 20, 100, 100);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   other->visibleRect = sketch->visibleRect;
@@ -570,7 +571,7 @@ TEST_F(PictureEditTest, EmptyDrawingsMakeNoPicture) {
 // The picture is made, recorded and selected in the sketch it is asked of,
 // whichever sketch is current.
 TEST_F(PictureEditTest, APictureIsMadeInItsOwnSketchWhileAnotherIsCurrent) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* selectedHere = Pt(10, 10);
   SelectObject(*sketch, selectedHere);

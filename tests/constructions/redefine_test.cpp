@@ -15,6 +15,7 @@
 #include "constructions/polygon.h"
 #include "engine/base/object_class.h"
 #include "engine/base/string_list.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -246,7 +247,7 @@ TEST_F(RedefineTest, MergingOnASecondSketchLeavesTheFirstAlone) {
   Pt(100, 0);
   GObj* c = Pt(40, 60);
   const auto mine = Snapshot();
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   GObj* otherA = Pt(*other, 0, 0);

@@ -178,7 +178,7 @@ TEST_F(ToolSteppingTest, SteppingStaysOnItsSketchWhileAnotherIsCurrent) {
   Select({Pt(0, 50), Pt(50, 50)});
   const int32_t segments = CountRow(ToIndex(ConstraintRow::Segment));
   const int32_t midpoints = CountRow(ToIndex(ConstraintRow::Midpoint));
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   RunToolSteps(TestScriptState(), sketch, true);
   EXPECT_FALSE(ToolSteppingActive());

@@ -95,7 +95,9 @@ TEST_F(RoundTripTest, OneSketchThroughAMemoryBlock) {
   ASSERT_EQ(WriteSketchToMemory(sketch, true, GetSaveFormatInfo(2), &block, &size), kStatusOk);
   Sketch* copy = nullptr;
   SketchRunInfo info;
-  EXPECT_EQ(ReadSketchFromMemory(block, size, GetSaveFormatInfo(2), true, &copy, &info), kStatusOk);
+  EXPECT_EQ(
+      ReadSketchFromMemory(ProgramModules(), block, size, GetSaveFormatInfo(2), true, &copy, &info),
+      kStatusOk);
   FreeMemory(block);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(Dump(copy), Dump(sketch));
@@ -116,7 +118,7 @@ TEST_F(RoundTripTest, WritingASketchWritesItsOwnObjects) {
   };
   const std::vector<uint8_t> bytes = write(sketch);
   ASSERT_FALSE(bytes.empty());
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   const std::vector<uint8_t> empty = write(other);
   EXPECT_LT(empty.size(), bytes.size());
@@ -137,7 +139,9 @@ TEST_F(RoundTripTest, ReadingASketchLeavesTheWrittenSketchAndItsHeapAlone) {
                                    sketch->heap.Arena() + sketch->heap.ArenaSize());
   Sketch* copy = nullptr;
   SketchRunInfo info;
-  EXPECT_EQ(ReadSketchFromMemory(block, size, GetSaveFormatInfo(2), true, &copy, &info), kStatusOk);
+  EXPECT_EQ(
+      ReadSketchFromMemory(ProgramModules(), block, size, GetSaveFormatInfo(2), true, &copy, &info),
+      kStatusOk);
   FreeMemory(block);
   ASSERT_NE(copy, nullptr);
   ASSERT_EQ(sketch->heap.ArenaSize(), arena.size());
@@ -187,7 +191,9 @@ TEST_F(RoundTripTest, TheMarkedCoordinateSystemComesBackMarkedWithItsGrid) {
   ASSERT_EQ(WriteSketchToMemory(sketch, true, GetSaveFormatInfo(2), &block, &size), kStatusOk);
   Sketch* copy = nullptr;
   SketchRunInfo info;
-  EXPECT_EQ(ReadSketchFromMemory(block, size, GetSaveFormatInfo(2), true, &copy, &info), kStatusOk);
+  EXPECT_EQ(
+      ReadSketchFromMemory(ProgramModules(), block, size, GetSaveFormatInfo(2), true, &copy, &info),
+      kStatusOk);
   FreeMemory(block);
   ASSERT_NE(copy, nullptr);
   {

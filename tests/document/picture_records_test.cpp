@@ -126,7 +126,7 @@ TEST_F(PictureRecordTest, TheImageTableIsBuiltFromThePagesOwnObjects) {
   FreePicture(3, 3, 0xFF00FF00, 50, 0);
   const std::vector<uint8_t> expected = SaveSketch();
   ASSERT_EQ(WithTag(Records(expected), kTagPictureImage).size(), 2u);
-  Sketch* unrelated = CreateSketch(nullptr);
+  Sketch* unrelated = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(unrelated, nullptr);
   EXPECT_EQ(SaveSketch(), expected);
   DestroySketch(unrelated);

@@ -713,10 +713,10 @@ TEST_F(PreferenceServicesTest, StartUpLoadsTheFileCountsTheStartAndShutDownSaves
   prefs.selectability = 6;
   prefs.doc.distanceUnit = 2;
   ASSERT_EQ(WritePreferenceFile(path().c_str(), prefs), kStatusOk);
-  ShutdownEngine();
+  ShutdownEngine(ProgramModules());
   SetPreferenceFilePath(path());
   PreferenceServices& services = InstallPreferenceServices(ProgramModules());
-  ASSERT_NE(InitEngine(), 0);
+  ASSERT_NE(InitEngine(ProgramModules()), 0);
   EXPECT_EQ(AppPreferences().startCount, 42u);
   EXPECT_EQ(AppPreferences().selectability, 6);
   EXPECT_EQ(DocumentSvc().Preferences().basePickRadius, 6);
@@ -727,9 +727,9 @@ TEST_F(PreferenceServicesTest, StartUpLoadsTheFileCountsTheStartAndShutDownSaves
   EXPECT_EQ(&DocumentSvc(), &services);
 
   RequestExit(1, 0);
-  ShutdownEngine();
+  ShutdownEngine(ProgramModules());
   ProgramModules().Service<DocumentServices>().Install(nullptr);
-  ASSERT_NE(InitEngine(), 0);
+  ASSERT_NE(InitEngine(ProgramModules()), 0);
   Preferences saved;
   ASSERT_EQ(ReadPreferenceFile(path().c_str(), &saved), kStatusOk);
   EXPECT_EQ(saved.startCount, 42u);

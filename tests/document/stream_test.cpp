@@ -9,6 +9,7 @@
 
 #include "document/file_io.h"
 #include "document/stream_record.h"
+#include "engine/services/modules.h"
 #include "fakes/failing_allocator.h"
 #include "fakes/stand_in_files.h"
 #include "stream_test_support.h"
@@ -64,11 +65,11 @@ TEST_F(StreamHandles, NoStreamAndFreedHandlesAreRefused) {
 }
 
 TEST_F(StreamHandles, WithoutAStreamTableNothingOpens) {
-  ShutdownEngine();
+  ShutdownEngine(ProgramModules());
   StreamHandle h = 5;
   EXPECT_EQ(OpenMemoryStream(0, true, &h), kStatusOutOfMemory);
   EXPECT_EQ(h, kNoStream);
-  ASSERT_NE(InitEngine(), 0);
+  ASSERT_NE(InitEngine(ProgramModules()), 0);
 }
 
 TEST_F(StreamMemory, GrowingPastTheFirstBlockAddsOneChunkAndTakesAsOneBlock) {

@@ -91,9 +91,9 @@ class UrlDownloadTest : public ::testing::Test {
       unsetenv(name);
     }
     ASSERT_TRUE(server.Running());
-    ASSERT_NE(InitEngine(), 0);  // the stream table
+    ASSERT_NE(InitEngine(ProgramModules()), 0);  // the stream table
   }
-  void TearDown() override { ShutdownEngine(); }
+  void TearDown() override { ShutdownEngine(ProgramModules()); }
 
   // Runs a job to its end, polling as the user-interface thread does.
   DownloadResult Fetch(const std::string& url) {
@@ -293,7 +293,7 @@ int32_t CountTick(TimerTask* /*task*/, int32_t /*finishing*/) {
 // followed.
 TEST_F(UrlDownloadTest, TheEngineTimersRunWhileTheDownloadWaits) {
   UpdateRecorder views;
-  Sketch linked;
+  Sketch linked(ProgramModules());
   views.asked = &linked;
   TimerTask task;
   g_ticks = 0;

@@ -159,7 +159,7 @@ class PaintFixture : public ::testing::Test {
     ProgramModules().Service<PointerServices>().Install(&view);
     ProgramModules().Service<DrawServices>().Install(&draw);
     ResetCommandStateForTesting();
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     Rec().painted = sketch;
     sketch->canvas = ShortRect{0, 0, 999, 799};
     sketch->dirty = ShortRect::Empty();

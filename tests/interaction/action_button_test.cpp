@@ -874,7 +874,7 @@ TEST_F(ActionButtonTest, ChangingHowARunningSeriesRunsStopsItFirst) {
 // A series runs in the sketch that holds it, beside the fixture's: its
 // actions, its timed list and its end are that sketch's.
 TEST_F(ActionButtonTest, ASeriesRunsInItsOwnSketchBesideTheCurrentOne) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ActionButton* m1 = nullptr;
   ActionButton* m2 = nullptr;
   ActionButton* s = nullptr;
@@ -898,7 +898,7 @@ TEST_F(ActionButtonTest, ASeriesRunsInItsOwnSketchBesideTheCurrentOne) {
 // A page link follows the pages of the document its own sketch belongs to,
 // not the fixture sketch's.
 TEST_F(ActionButtonTest, APageLinkAsksAboutThePagesOfItsOwnSketch) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ActionButton* link = nullptr;
   makeIn = other;
   link = Make(kButtonPageLink, {}, false);
@@ -967,7 +967,7 @@ TEST(LinkTargetNumberTest, TheChosenButtonKeepsItsNumberOrTakesAFreshOne) {
 }
 
 TEST_F(ActionButtonTest, APageLinkAimsAtAnotherPagesButtonAndNumbersIt) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   env.pages = {sketch, other};
   makeIn = other;
   ActionButton* hide = Make(kButtonHide, {Pt(*other, 1, 1)});

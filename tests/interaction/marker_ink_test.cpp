@@ -395,7 +395,7 @@ TEST_F(MarkerInkTest, ACancelledStrokeKeepsNoPoint) {
 }
 
 TEST_F(MarkerInkTest, ASketchThatGoesAwayTakesItsUncommittedInkWithIt) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   // Drawn in a view of the other sketch, not the fixture's.
   drawOn = other;
   sketch->dirty = ShortRect::Empty();
@@ -485,7 +485,7 @@ class WhiteboardTest : public ::testing::Test {
 TEST_F(WhiteboardTest, TheFirstContactIsThePointerAndTheSecondATouchContact) {
   using S = RecordingBoardView::Sent;
   using E = RecordingTouchTarget::Entry;
-  Sketch* shown = CreateSketch(nullptr);
+  Sketch* shown = CreateSketch(nullptr, ProgramModules());
   view.shows = shown;
   WhiteboardContactDown(C(1, 10));
   WhiteboardContactDown(C(2, 50));

@@ -225,7 +225,7 @@ TEST_F(SharedEndpointTest, AHiddenDefiningPointIsShownForTheBatch) {
   const size_t before = ListOrder().size();
   ObjectPairResult made;
   // The straights' own sketch is worked on, not another one.
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   const bool built = ConstructFromSharedEndpoint(*sketch, first, second, kPairMakesPoints, &made);
   DestroySketch(other);
   ASSERT_TRUE(built);

@@ -20,7 +20,7 @@ struct RenderOutputScaling : ::testing::Test {
   Sketch* sketch = nullptr;
   OutputRecord settings;
   void SetUp() override {
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     ASSERT_NE(sketch, nullptr);
     SetScreenPixelsPerInch(96);
     settings.Init();

@@ -318,7 +318,7 @@ TEST_F(BuilderTest, UnitTexts) {
 TEST_F(BuilderTest, UnitTextsFollowTheGivenSketchBesideTheCurrentOne) {
   sketch->defaults.lengthUnit = 1;
   sketch->defaults.angleUnit = 1;
-  Sketch other;
+  Sketch other(ProgramModules());
   other.defaults.lengthUnit = 1;
   other.defaults.angleUnit = 0;
   EXPECT_EQ(Text(Tree(BuildUnitText(&other, 1, 0, nullptr)).get()), u"<T'弧度'>");
@@ -326,7 +326,7 @@ TEST_F(BuilderTest, UnitTextsFollowTheGivenSketchBesideTheCurrentOne) {
             u"<H<T' '><S+2</<T'弧度'><T'厘米'>>>>");
   EXPECT_EQ(Text(Tree(BuildUnitText(sketch, 1, -1, nullptr)).get()),
             u"<H<T' '><S+2</<T'度'><T'厘米'>>>>");
-  Sketch fresh;
+  Sketch fresh(ProgramModules());
   EXPECT_EQ(Text(Tree(BuildUnitText(nullptr, 2, 1, nullptr)).get()),
             Text(Tree(BuildUnitText(&fresh, 2, 1, nullptr)).get()));
 }
@@ -468,7 +468,7 @@ TEST_F(BuilderTest, ALinkNamesTheObjectOfItsTextsSketch) {
   GObj* a = Pt(0, 0);
   TextReferenceLink link;
   link.object = a->self;
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* found = ReferenceLinkObject(sketch, &link);
   DestroySketch(other);
@@ -793,7 +793,7 @@ TEST_F(BuilderTest, MarkedObjectsNameTheTransformationsGivens) {
   EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 7)), "关于中心" + Narrow(L(a)));
   {
     // The marks are those of the sketch named, not of another open one.
-    Sketch* other = CreateSketch(nullptr);
+    Sketch* other = CreateSketch(nullptr, ProgramModules());
     ASSERT_NE(other, nullptr);
     const std::string named = plain(BuildMarkedFieldText(sketch, 7));
     DestroySketch(other);
@@ -847,7 +847,7 @@ TEST_F(BuilderTest, TextsReadTheObjectsSketchNotTheCurrentOne) {
   GObj* p = Pt(5, 5);
   GObj* q = Pt(7, 7);
   Build(ConstraintRow::Segment, {p, q});
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   Pt(*other, 0, 0);
   GObj* b = Pt(*other, 30, 40);
@@ -881,7 +881,7 @@ TEST_F(BuilderTest, TextsReadTheObjectsSketchNotTheCurrentOne) {
 // A function's label in a dialog field is italic as the dialog's sketch
 // prefers, whatever the current sketch prefers.
 TEST_F(BuilderTest, FunctionLabelFieldFollowsTheDialogsSketch) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->defaults.italicLabels = 1;
   // Only the genus makes the field name it as a function, f(t).

@@ -372,7 +372,7 @@ TEST(TextColorTest, SketchColourScheme) {
   EXPECT_EQ(light.markColour, 250u | (5u << 8) | (5u << 16));
   EXPECT_EQ(light.highlightOnBackground,
             ((255u + 100) / 2) | (50u << 8) | (((255u + 88) / 2) << 16));
-  Sketch sketch;
+  Sketch sketch(ProgramModules());
   sketch.defaults.colors[7] = 0xFFFFFF;
   sketch.defaults.colors[6] = highlight;
   SketchColorSet scheme;

@@ -140,7 +140,7 @@ TEST_F(PopupLinks, ALinkNamesAnObjectOfThePopupsOwnSketch) {
   EXPECT_EQ(p->sketch, sketch);
   const int32_t toA = LinkOf(p, kPopupLinkOpen, a);
   ASSERT_GE(toA, 0);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   int32_t cursor = -1;
   InfoToolPointer(other, &cursor, kInfoHover, nullptr,

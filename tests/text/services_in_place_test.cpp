@@ -122,7 +122,7 @@ TEST_F(InPlaceTest, TheEditKeepsToItsSketchWhileAnotherIsOpen) {
   GObj* obj = Caption(u"ab");
   ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   EXPECT_EQ(InPlaceTextEdit::EditSketch(), sketch);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(InPlaceTextEdit::Object(), obj);
   InPlaceTextEdit::Command(kEditTextEnd, false);
@@ -136,7 +136,7 @@ TEST_F(InPlaceTest, TheEditKeepsToItsSketchWhileAnotherIsOpen) {
 // A new edit repaints in the sketch it opens in, from its first caret on,
 // not in the sketch of the edit before it.
 TEST_F(InPlaceTest, ANewEditRepaintsOnlyItsOwnSketch) {
-  Sketch* before = CreateSketch(nullptr);
+  Sketch* before = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(before, nullptr);
   GObj* there =
       CreateCaptionWithText(*before, 50, 60, CreateTextNode(TextNodeKind::Row, nullptr, 0), false);

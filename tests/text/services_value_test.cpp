@@ -139,7 +139,7 @@ TEST_F(TextServicesTest, SeamKeysAndShownFlags) {
 // read for, not of whichever sketch the fixture set up first.
 TEST_F(TextServicesTest, ItalicKeysFollowTheSketchOfTheTemplate) {
   sketch->defaults.italicLabels = 0;
-  Sketch* italic = CreateSketch(nullptr);
+  Sketch* italic = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(italic, nullptr);
   italic->defaults.italicLabels = 1;
   struct Case {

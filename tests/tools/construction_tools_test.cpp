@@ -176,7 +176,7 @@ TEST_F(ConstructionToolsTest, ThePreviewIsUnderConstructionOnlyInTheToolsSketch)
   Sketch* toolSketch = sketch;
   GObj* preview = sketch->At(ToolState().preview);
   ASSERT_NE(preview, nullptr);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   EXPECT_TRUE(IsUnderConstruction(*toolSketch, preview));
   EXPECT_FALSE(IsUnderConstruction(*other, preview));

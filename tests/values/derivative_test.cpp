@@ -649,7 +649,7 @@ TEST_F(DerivativeObjectTest, TheCommandDerivesTheSelectionOfItsOwnSketch) {
   ClearSelection(*sketch);
   SelectObject(*sketch, f);
   const ObjRef last = LastObject();
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(DerivativeCommand(sketch), 0);
   DestroySketch(other);

@@ -695,7 +695,7 @@ TEST_F(ProgramTest, ProgramsTakeTheUnitsOfTheirOwnSketchBesideAnother) {
   sketch->defaults.lengthUnit = 1;
   GObj* inverse = Function("Arcsin(x)");
   GObj* length = Function("x * 2cm");
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->defaults = sketch->defaults;
   other->defaults.angleUnit = 0;

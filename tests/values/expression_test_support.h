@@ -194,7 +194,7 @@ class FakeObjects : public ExpressionObjects {
     auto it = functions.find(obj);
     return it == functions.end() ? nullptr : it->second;
   }
-  bool EvaluateSampledFunction(const GObj* obj, double x, double* value) override {
+  bool EvaluateSampledFunction(const Sketch&, const GObj* obj, double x, double* value) override {
     auto it = sampled.find(obj);
     if (it == sampled.end()) return false;
     ++sampledCalls;

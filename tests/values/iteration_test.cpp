@@ -16,6 +16,7 @@
 
 #include "constructions/trace_samples.h"
 #include "engine/base/object_class.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
@@ -171,7 +172,7 @@ TEST_F(IterationTest, HitTestingAFinalOnlyImageFindsItsRuleInTheSketchAsked) {
   iterated->pending = 0;
   const GObjClass* cls = GetClass(ObjectClass::IteratedImage);
   ASSERT_NE(cls->HitTest, nullptr);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   const int32_t firstStep = cls->HitTest(*sketch, ScreenPoint{120, 50}, iterated);
   const int32_t lastStep = cls->HitTest(*sketch, ScreenPoint{160, 50}, iterated);

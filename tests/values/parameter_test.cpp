@@ -191,11 +191,11 @@ TEST_F(ParameterTest, SteppingMergesUndoStepsWithin750Milliseconds) {
 TEST_F(ParameterTest, UndoHooksReadAndSetParameterValues) {
   GObj* p = Parameter(3);
   double v = 0;
-  ASSERT_TRUE(GetUndoHooks().getParameterValue(*sketch, p, &v));
+  ASSERT_TRUE(GetUndoHooks(*sketch).getParameterValue(*sketch, p, &v));
   EXPECT_EQ(v, 3.0);
-  GetUndoHooks().setParameterValue(*sketch, p, 8);
+  GetUndoHooks(*sketch).setParameterValue(*sketch, p, 8);
   EXPECT_DOUBLE_EQ(ValueOf(p), 8.0);
-  EXPECT_FALSE(GetUndoHooks().getParameterValue(*sketch, Calc("$0 * 2", {p}), &v));
+  EXPECT_FALSE(GetUndoHooks(*sketch).getParameterValue(*sketch, Calc("$0 * 2", {p}), &v));
 }
 
 TEST_F(ParameterTest, InPlaceEditingReadsTypedNumbers) {
@@ -255,8 +255,8 @@ TEST_F(ParameterTest, NavigationPrefersTheHigherBox) {
   a->screenRect = ShortRect{10, 100, 60, 120};
   b->screenRect = ShortRect{200, 50, 260, 70};
   EXPECT_TRUE(ParameterNavigationFilter(*sketch, a));
-  EXPECT_TRUE(ParameterNavigationPrefer(b, a));
-  EXPECT_FALSE(ParameterNavigationPrefer(a, b));
+  EXPECT_TRUE(ParameterNavigationPrefer(*sketch, b, a));
+  EXPECT_FALSE(ParameterNavigationPrefer(*sketch, a, b));
   EXPECT_EQ(ParameterNavigationScore(*sketch, a, b), 140);
   b->screenRect = ShortRect{2000, 50, 2060, 70};
   EXPECT_FALSE(ParameterNavigationFilter(*sketch, b));

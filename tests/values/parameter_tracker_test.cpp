@@ -511,7 +511,7 @@ TEST_F(ParameterTrackerTest, TrackingEndedFromInsideAStepLeavesNothingBehind) {
 // sketch's, and its editor opens in that sketch.
 TEST_F(ParameterTrackerTest, ATrackerStepsTheSketchItStartedOn) {
   GObj* mine = Param(1, 0.5);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   other->visibleRect = sketch->visibleRect;

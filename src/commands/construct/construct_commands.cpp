@@ -407,8 +407,8 @@ class RecipeRun {
     bool fit = false;
     if (fitted) {
       DropAbsent();
-      fit = list_.size() >= 2 && GetFiniteValue(sketch_.At(list_[0]), &ranges[0]) != 0 &&
-            GetFiniteValue(sketch_.At(list_[1]), &ranges[1]) != 0;
+      fit = list_.size() >= 2 && GetFiniteValue(sketch_, sketch_.At(list_[0]), &ranges[0]) != 0 &&
+            GetFiniteValue(sketch_, sketch_.At(list_[1]), &ranges[1]) != 0;
       ranges[0] = std::fabs(ranges[0]);
       ranges[1] = std::fabs(ranges[1]);
     }
@@ -540,9 +540,10 @@ HeapHandle RandomPlaceOn(Sketch& sketch, GObj* path, const PathClass& kind, bool
 
 }  // namespace
 
-int32_t GetFiniteValue(const GObj* obj, double* value) {
+int32_t GetFiniteValue(const Sketch& sketch, const GObj* obj, double* value) {
   double v = 0.0;
-  if (obj == nullptr || obj->defined == 0 || !ReadObjectValue(obj, &v) || !std::isfinite(v)) {
+  if (obj == nullptr || obj->defined == 0 || !ReadObjectValue(sketch, obj, &v) ||
+      !std::isfinite(v)) {
     return 0;
   }
   if (value != nullptr) *value = v;
@@ -593,8 +594,8 @@ void IntersectCommand(Sketch* sketch, int32_t /*argument*/) {
   if (IsStraightOrAxis(first)) std::swap(first, second);
   const int32_t row = IsStraightOrAxis(second) ? ToIndex(ConstraintRow::IntersectLineCircle1)
                                                : ToIndex(ConstraintRow::IntersectCircles1);
-  const bool plus = IntersectionRoot(row, second, first, 1, nullptr);
-  const bool minus = IntersectionRoot(row, second, first, -1, nullptr);
+  const bool plus = IntersectionRoot(*sketch, row, second, first, 1, nullptr);
+  const bool minus = IntersectionRoot(*sketch, row, second, first, -1, nullptr);
   ParentListBatch batch;
   if (plus == minus) {
     batch.rows = {row, row + 1};

@@ -338,7 +338,7 @@ void LocusCommand::Run(Sketch& sketch, int32_t mode) {
   const bool fresh = (status & kCreateReused) == 0;
   if (mode == 2) {
     const bool accepted =
-        TheCommandPorts().Dialogs().LocusProperties(sketch, locus, kPlotPropertiesPage);
+        CommandPorts(sketch.modules).Dialogs().LocusProperties(sketch, locus, kPlotPropertiesPage);
     if (!accepted) {
       if (fresh) {
         InvalidateObject(sketch, locus);

@@ -132,9 +132,10 @@ void ColorByValueCommand(Sketch* sketch, int32_t /*argument*/) {
   ColorDialogState edited = ColorDialogStateOf(three);
   edited.fields[kCdStart].value.d = Dialogs().rangeStart;
   edited.fields[kCdEnd].value.d = Dialogs().rangeEnd;
-  if (!TheCommandPorts().Dialogs().ColorByValue(
-          three ? DialogKind::ColorByThreeValues : DialogKind::ColorByOneValue, &edited,
-          three ? kColorByThreeHelpTopic : kColorByOneHelpTopic)) {
+  if (!CommandPorts(sketch->modules)
+           .Dialogs()
+           .ColorByValue(three ? DialogKind::ColorByThreeValues : DialogKind::ColorByOneValue,
+                         &edited, three ? kColorByThreeHelpTopic : kColorByOneHelpTopic)) {
     return;
   }
   const double start = edited.fields[kCdStart].value.d;

@@ -212,7 +212,7 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
   record.domainMax = Remembered().high;
   {
     void* token = DialogSvc().DisableActiveDialog();
-    const int32_t answer = TheCommandPorts().Dialogs().PlotCurve(*sketch, &record);
+    const int32_t answer = CommandPorts(sketch->modules).Dialogs().PlotCurve(*sketch, &record);
     DialogSvc().RestoreActiveDialog(token);
     if (answer != 1) return;
   }

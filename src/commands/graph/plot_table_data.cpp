@@ -156,7 +156,7 @@ void PlotTableDataCommand(Sketch* sketch, int32_t /*argument*/) {
     record.headers[static_cast<size_t>(column)] = TableColumnHeader(*sketch, table, column);
   }
   void* token = DialogSvc().DisableActiveDialog();
-  const int32_t answer = TheCommandPorts().Dialogs().PlotData(*sketch, &record);
+  const int32_t answer = CommandPorts(sketch->modules).Dialogs().PlotData(*sketch, &record);
   DialogSvc().RestoreActiveDialog(token);
   FreeHeaders(&record);
   // The dialog may have let the sketch change under it.

@@ -576,7 +576,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   request.pickFeedback = &CalcPickFeedback;
   request.newParameter = &NewParameterFromCalculator;
   request.track = &RunTimersWhileTracking;
-  const bool accepted = TheCommandPorts().Dialogs().Calculator(&request) == 1;
+  const bool accepted = CommandPorts(sketch.modules).Dialogs().Calculator(&request) == 1;
   notation = request.notationStyle;
   ClearMark(sketch, kCandidateMark);
   ClearCandidates(sketch);

@@ -368,7 +368,7 @@ int32_t BuildTransformRequest(Sketch& sketch, TransformRequest* request,
       bool undefined = !objects[k]->defined;
       if (!undefined && IsValueFlag(source.flag)) {
         double v = 0.0;
-        undefined = !ReadObjectValue(objects[k], &v) || std::isinf(v) || std::isnan(v);
+        undefined = !ReadObjectValue(sketch, objects[k], &v) || std::isinf(v) || std::isnan(v);
       }
       if (undefined && question == 0) question = source.question;
     }
@@ -651,7 +651,7 @@ int32_t RunTransformDialog(Sketch& sketch, TransformCommandKind kind) {
   // A dialog or property sheet that was active stays out of reach until
   // this dialog ends.
   void* disabled = DialogSvc().DisableActiveDialog();
-  const int32_t answer = TheCommandPorts().Dialogs().Transform(sketch, state, kind);
+  const int32_t answer = CommandPorts(sketch.modules).Dialogs().Transform(sketch, state, kind);
   DialogSvc().RestoreActiveDialog(disabled);
   // The dialog may have run while another sketch was current; its state
   // and preview belong to this one.

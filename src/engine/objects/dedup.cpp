@@ -62,8 +62,9 @@ int32_t GObj::SameConstruction(const Sketch& sketch, const GObj* a, const GObj* 
       return 0;
     }
   }
-  if (Hooks().sameTransformParams) {
-    return Hooks().sameTransformParams(sketch, desc->transformKind, a->params, b->params) ? 1 : 0;
+  if (Hooks(sketch).sameTransformParams) {
+    return Hooks(sketch).sameTransformParams(sketch, desc->transformKind, a->params, b->params) ? 1
+                                                                                                : 0;
   }
   return ParamsEqualItemwise(sketch, a->params, b->params) ? 1 : 0;
 }
@@ -143,18 +144,18 @@ GObj* FindIdenticalConstruction(const Sketch& sketch, int32_t kind, HeapHandle p
     switch (kind) {
       case 2:
       case 8:
-        return Hooks().sameTransformParams
-                   ? Hooks().sameTransformParams(sketch, desc->transformKind, params,
-                                                 candidate->params)
+        return Hooks(sketch).sameTransformParams
+                   ? Hooks(sketch).sameTransformParams(sketch, desc->transformKind, params,
+                                                       candidate->params)
                    : ParamsEqualItemwise(sketch, params, candidate->params);
       case 3:
         return ParamsEqualItemwise(sketch, params, candidate->params);
       case 14:
-        return Hooks().sameExpression != nullptr &&
-               Hooks().sameExpression(sketch, candidate, params, initData);
+        return Hooks(sketch).sameExpression != nullptr &&
+               Hooks(sketch).sameExpression(sketch, candidate, params, initData);
       case 15:
-        return !*wasReversed && Hooks().sameTickMark != nullptr &&
-               Hooks().sameTickMark(sketch, candidate, initData);
+        return !*wasReversed && Hooks(sketch).sameTickMark != nullptr &&
+               Hooks(sketch).sameTickMark(sketch, candidate, initData);
       default:
         return true;
     }
@@ -232,8 +233,8 @@ GObj* FindIdenticalConstruction(const Sketch& sketch, int32_t kind, HeapHandle p
       GObj* first = nullptr;
       if (!FindSharedIncidentPoint(sketch, parent0, parent1, nullptr, &first)) return nullptr;
       auto confirm = [&](GObj* candidate) {
-        return Hooks().confirmIntersection != nullptr &&
-               Hooks().confirmIntersection(sketch, candidate, row, parents);
+        return Hooks(sketch).confirmIntersection != nullptr &&
+               Hooks(sketch).confirmIntersection(sketch, candidate, row, parents);
       };
       if (confirm(first)) return first;
       GObj* second = nullptr;

@@ -29,7 +29,8 @@ void FreeLabelBlock(LabelBlock* label) {
 }
 
 bool PictureGeometricFlag(const Sketch& sketch, const GObj* picture) {
-  return Hooks().pictureIsGeometric != nullptr && Hooks().pictureIsGeometric(sketch, picture);
+  return Hooks(sketch).pictureIsGeometric != nullptr &&
+         Hooks(sketch).pictureIsGeometric(sketch, picture);
 }
 
 void ReleaseInitData(Sketch& sketch, const GObjClass* cls, void* initData) {
@@ -174,7 +175,7 @@ void GObj::Destroy(Sketch& sketch, GObj* obj, bool unlink, bool freeBlocks) {
   } else if (!wholeSketchGoes && !obj->isShadow && sketch.copyIndex.objects.empty()) {
     NotifyObjectGone(sketch, obj);
   }
-  if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(sketch, obj, 0);
+  if (Hooks(sketch).onMarkedObjectChanged) Hooks(sketch).onMarkedObjectChanged(sketch, obj, 0);
   if (!freeBlocks) {
     // The blocks stay with their owner (an undo record or a copy).
     obj->parents = 0;

@@ -91,6 +91,6 @@ struct PictureRedefineHooks {
   void (*syncParams)(Sketch& sketch, GObj* picture) = nullptr;
 };
 // The record the picture class installed (empty without it).
-const PictureRedefineHooks& GetPictureRedefineHooks();
+const PictureRedefineHooks& GetPictureRedefineHooks(const Sketch& sketch);
 
 }  // namespace vel

@@ -23,14 +23,14 @@ constexpr int32_t kInterruptKinds = 4;
 
 }  // namespace
 
-const PictureRedefineHooks& GetPictureRedefineHooks() {
-  return ProgramModules().Hooks<PictureRedefineHooks>().Get();
+const PictureRedefineHooks& GetPictureRedefineHooks(const Sketch& sketch) {
+  return sketch.modules.Hooks<PictureRedefineHooks>().Get();
 }
 
-bool ObjectPosition(const GObj* obj, PointD* out) {
+bool ObjectPosition(const Sketch& sketch, const GObj* obj, PointD* out) {
   if (obj == nullptr) return false;
   if (ClassOf(obj) == ObjectClass::Picture) {
-    const PictureRedefineHooks& picture = GetPictureRedefineHooks();
+    const PictureRedefineHooks& picture = GetPictureRedefineHooks(sketch);
     return picture.origin != nullptr && picture.origin(obj, out);
   }
   return ClassOf(obj) == ObjectClass::Point && ReadPointPosition(obj, out);
@@ -40,13 +40,13 @@ void PlaceObject(Sketch& sketch, GObj* obj, PointD position) {
   if (obj == nullptr) return;
   InvalidateObject(sketch, obj);
   if (ClassOf(obj) == ObjectClass::Picture) {
-    const PictureRedefineHooks& picture = GetPictureRedefineHooks();
+    const PictureRedefineHooks& picture = GetPictureRedefineHooks(sketch);
     if (picture.moveOrigin != nullptr) picture.moveOrigin(obj, position);
   } else if (WritePointPosition(obj, position)) {
     // The point class brings its screen copy (and a point on a path its
     // parameter) up to date.
-    if (GetUndoHooks().placeAtOwnPosition != nullptr)
-      GetUndoHooks().placeAtOwnPosition(sketch, obj);
+    if (GetUndoHooks(sketch).placeAtOwnPosition != nullptr)
+      GetUndoHooks(sketch).placeAtOwnPosition(sketch, obj);
   }
   InvalidateObject(sketch, obj);
 }
@@ -81,7 +81,7 @@ void RecomputeWithDependents(Sketch& sketch, const std::vector<GObj*>& objects) 
 
 void AnimateToPosition(Sketch& sketch, GObj* obj, double x, double y) {
   PointD from{};
-  if (!ObjectPosition(obj, &from)) return;
+  if (!ObjectPosition(sketch, obj, &from)) return;
   const PointD step{(x - from.x) / kAnimationSteps, (y - from.y) / kAnimationSteps};
   int32_t lag = 0;
   for (int32_t k = 1; k <= kAnimationSteps; ++k) {

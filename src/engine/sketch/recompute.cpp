@@ -278,8 +278,8 @@ int32_t GObj::GetUndefinedText(const Sketch& sketch, const GObj* obj, char16_t* 
     if (parent) *parent = lastUndefined;
   } else if (undefinedParents > 1) {
     sentence = 3;
-  } else if (sentence == 21 && Hooks().pointUndefinedSentence != nullptr) {
-    sentence = Hooks().pointUndefinedSentence(sketch, obj);
+  } else if (sentence == 21 && Hooks(sketch).pointUndefinedSentence != nullptr) {
+    sentence = Hooks(sketch).pointUndefinedSentence(sketch, obj);
   }
   if (text != nullptr) CommandSvc().LoadListString(StringList::Undefined, sentence, text, 256);
   return 1;

@@ -24,14 +24,14 @@
 
 namespace vel {
 
-Sketch* CreateSketch(PageRecord* page) {
+Sketch* CreateSketch(PageRecord* page, Modules& modules) {
   // The record must not eat into the reserve: a sketch that cannot be
   // created is reported, while the reserve keeps the user able to save.
   void* memory = AllocWithReserve(sizeof(Sketch), kAllocNoReserve);
   if (memory == nullptr) return nullptr;
   Sketch* sketch = nullptr;
   try {
-    sketch = new (memory) Sketch();
+    sketch = new (memory) Sketch(modules);
   } catch (const std::bad_alloc&) {
     FreeMemory(memory);
     return nullptr;
@@ -42,13 +42,14 @@ Sketch* CreateSketch(PageRecord* page) {
     return nullptr;
   }
   sketch->page = page;
-  sketch->defaults = DocumentSvc().CurrentSketchDefaults();
-  const EnginePreferences& prefs = DocumentSvc().Preferences();
+  DocumentServices& documents = modules.Service<DocumentServices>().Get();
+  sketch->defaults = documents.CurrentSketchDefaults();
+  const EnginePreferences& prefs = documents.Preferences();
   const double unitFactor = prefs.distanceUnit == 0 ? 100.0 : prefs.distanceUnitFactor;
   sketch->motionDefaults.distanceFactors = {unitFactor, unitFactor};
   sketch->motionDefaults.angles = {1.5707963267949, 1.5707963267949};
   sketch->frameTimer.data = sketch;
-  LabelSvc().InitLabelCounters(sketch);
+  modules.Service<LabelServices>().Get().InitLabelCounters(sketch);
   return sketch;
 }
 

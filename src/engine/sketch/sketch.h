@@ -15,6 +15,7 @@
 #include "engine/runtime/clock.h"
 #include "engine/runtime/listener_list.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/paint_changes.h"
@@ -72,6 +73,14 @@ struct CopyIndex {
 };
 
 struct Sketch {
+  // A sketch is made with the modules of the program it belongs to; its
+  // objects and the code that works on it reach the program's seams
+  // through it.
+  explicit Sketch(Modules& programModules) : modules(programModules) {}
+  Sketch(const Sketch&) = delete;
+  Sketch& operator=(const Sketch&) = delete;
+
+  Modules& modules;
   ShortRect canvas;
   SketchDefaults defaults;
   ObjRef firstObject = kNoObject;
@@ -171,8 +180,9 @@ inline int32_t ParentCount(const Sketch& sketch, const GObj* obj) {
   return sketch.heap.GetBlockInfo(obj->parents).count;
 }
 
-// A new sketch, or null when memory runs out.
-Sketch* CreateSketch(PageRecord* page);
+// A new sketch made with the modules it will reach, or null when memory
+// runs out.
+Sketch* CreateSketch(PageRecord* page, Modules& modules);
 void DestroySketch(Sketch* sketch);
 
 // Replaces the name; 0, or 100 when the copy cannot be made (name left empty).

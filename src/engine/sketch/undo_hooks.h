@@ -45,7 +45,7 @@ struct UndoHooks {
 };
 
 // The record in force (several libraries fill its fields).
-const UndoHooks& GetUndoHooks();
+const UndoHooks& GetUndoHooks(const Sketch& sketch);
 
 // The text layout routines, one per text category: each lays out an
 // object's text and screen rectangle again, in the sketch that holds it.
@@ -59,6 +59,6 @@ struct TextLayoutRoutines {
   TextLayoutRoutine axis = nullptr;     // 5
 };
 // Null for a category without a routine (or out of range).
-TextLayoutRoutine GetTextLayoutRoutine(int32_t category);
+TextLayoutRoutine GetTextLayoutRoutine(const Sketch& sketch, int32_t category);
 
 }  // namespace vel

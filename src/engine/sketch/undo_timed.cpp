@@ -27,8 +27,8 @@ int32_t TimedUndoRedo(Sketch* sketch, int32_t argument) {
   if (sketch == nullptr) return kStatusMissingBlock;
   if (sketch->editor != nullptr) {
     // The editor's own one-level undo takes the command.
-    if (GetUndoHooks().swapEditorUndo != nullptr)
-      GetUndoHooks().swapEditorUndo(sketch->editor, redo);
+    if (GetUndoHooks(*sketch).swapEditorUndo != nullptr)
+      GetUndoHooks(*sketch).swapEditorUndo(sketch->editor, redo);
     return kStatusOk;
   }
   for (;;) {

@@ -124,7 +124,7 @@ TEST_F(ScriptViewScenario, EditingTheCommentMarksTheEntryAndIsKept) {
   ASSERT_NE(View(), nullptr);
   ToolList* list = nullptr;
   Sketch* tool = nullptr;
-  ToolShownInScriptView(&list, &tool);
+  ToolShownInScriptView(ProgramModules(), &list, &tool);
   ASSERT_NE(list, nullptr);
   ASSERT_NE(tool, nullptr);
   ASSERT_EQ(list->Count(), 1);

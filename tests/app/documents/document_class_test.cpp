@@ -28,6 +28,7 @@
 #include "document/page.h"
 #include "document/safe_save.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "fakes/stand_in_files.h"
 #include "support/test_workspace.h"
@@ -71,7 +72,7 @@ QByteArray FileBytes(const QString& path) {
 class DocumentsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(InitEngine(), 0);
+    ASSERT_NE(InitEngine(ProgramModules()), 0);
     ASSERT_TRUE(folder.isValid());
     area = std::make_unique<QMdiArea>();
     area->resize(800, 600);
@@ -90,7 +91,7 @@ class DocumentsFixture : public ::testing::Test {
     manager.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     area.reset();
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
   }
 
   QString PathOf(const QString& name) const { return folder.filePath(name); }
@@ -99,7 +100,7 @@ class DocumentsFixture : public ::testing::Test {
   // library alone.
   QString WriteTwoPages(const QString& name) {
     SketchDocument* document = nullptr;
-    EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
+    EXPECT_EQ(NewSketchDocument(nullptr, ProgramModules(), &document), kStatusOk);
     SketchDocumentPtr owned(document);
     PageRecord* pages[2] = {};
     for (PageRecord*& page : pages) {
@@ -249,7 +250,7 @@ TEST_F(DocumentClassTest, CloseAsksToSaveAndFollowsTheAnswer) {
     }
 
     SketchDocument* onDisk = nullptr;
-    ASSERT_EQ(NewSketchDocument(nullptr, &onDisk), kStatusOk);
+    ASSERT_EQ(NewSketchDocument(nullptr, ProgramModules(), &onDisk), kStatusOk);
     SketchDocumentPtr owned(onDisk);
     ASSERT_EQ(LoadDocumentFile(path.toStdU16String().c_str(), onDisk, false).status, kStatusOk);
     EXPECT_EQ(SketchDocument::PageCount(onDisk), c.pagesOnDisk);

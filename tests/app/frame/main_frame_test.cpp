@@ -137,7 +137,7 @@ class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
-    ASSERT_NE(InitEngine(), 0);
+    ASSERT_NE(InitEngine(ProgramModules()), 0);
     ProgramModules().Service<ShellServices>().Install(&shell);
     InstallCommandsLibraryServices(ProgramModules());  // the engine's message texts
     ProgramModules().Service<PointerServices>().Install(&views);
@@ -160,13 +160,13 @@ class MainFrameTest : public ::testing::Test {
     // A Quit asks for the preferences to be saved; not from a test.
     ResetExitRequestForTesting();
     AppMaximizeFlags() = savedFlags;
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
   }
 
   // An empty document of `pages` pages written by the document library.
   QString WriteDocument(const QString& name, int pages = 1) {
     SketchDocument* document = nullptr;
-    EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
+    EXPECT_EQ(NewSketchDocument(nullptr, ProgramModules(), &document), kStatusOk);
     SketchDocumentPtr owned(document);
     for (int i = 0; i < pages; ++i) {
       PageRecord* page = nullptr;

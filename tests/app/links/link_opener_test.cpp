@@ -250,7 +250,7 @@ class LinkOpenerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
-    ASSERT_NE(InitEngine(), 0);
+    ASSERT_NE(InitEngine(ProgramModules()), 0);
     ProgramModules().Service<ShellServices>().Install(&messages);
     InstallCommandsLibraryServices(ProgramModules());  // the engine's message texts
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("program")));
@@ -274,7 +274,7 @@ class LinkOpenerTest : public ::testing::Test {
     manager.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     area.reset();
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
   }
 
   QString ProgramFile(const QString& name) const { return environment.programFolder + name; }
@@ -292,7 +292,7 @@ class LinkOpenerTest : public ::testing::Test {
   // An empty document of one page written by the document library.
   QString WriteDocument(const QString& path) {
     SketchDocument* document = nullptr;
-    EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
+    EXPECT_EQ(NewSketchDocument(nullptr, ProgramModules(), &document), kStatusOk);
     SketchDocumentPtr owned(document);
     PageRecord* page = nullptr;
     EXPECT_EQ(SketchDocument::AddPage(document, nullptr, false, &page), kStatusOk);
@@ -778,7 +778,7 @@ TEST_F(LinkOpenerTest, NamesAreFreeUnlessAnOpenDocumentHasThem) {
 class FrameHelpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(InitEngine(), 0);
+    ASSERT_NE(InitEngine(ProgramModules()), 0);
     ProgramModules().Service<ShellServices>().Install(&messages);
     InstallCommandsLibraryServices(ProgramModules());
     InstallAppCommandHost(ProgramModules());
@@ -788,7 +788,7 @@ class FrameHelpTest : public ::testing::Test {
   void TearDown() override {
     frame.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
   }
   MessageRecorder messages;
   LinkNoDialogs dialogs;

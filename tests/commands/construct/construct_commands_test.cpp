@@ -462,7 +462,7 @@ TEST_F(ConstructCommandsTest, DefaultSystemIsMadeWhenMissing) {
 }
 
 TEST_F(ConstructCommandsTest, DefaultSystemIsMadeInTheSketchAskedWhateverIsCurrent) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   bool created = false;
   GObj* system =
       FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, true, &created, false, nullptr, nullptr);
@@ -499,12 +499,12 @@ TEST_F(ConstructCommandsTest, FittedSystemForPlottedValues) {
 TEST_F(ConstructCommandsTest, GetFiniteValueNeedsADefinedFiniteValue) {
   BuildScene(false);
   double v = 0.0;
-  EXPECT_EQ(GetFiniteValue(objects[kLen1], &v), 1);
+  EXPECT_EQ(GetFiniteValue(*sketch, objects[kLen1], &v), 1);
   EXPECT_GT(v, 0.0);
-  EXPECT_EQ(GetFiniteValue(objects[kA], &v), 0);  // a point has no value
-  EXPECT_EQ(GetFiniteValue(nullptr, &v), 0);
+  EXPECT_EQ(GetFiniteValue(*sketch, objects[kA], &v), 0);  // a point has no value
+  EXPECT_EQ(GetFiniteValue(*sketch, nullptr, &v), 0);
   objects[kLen1]->defined = 0;
-  EXPECT_EQ(GetFiniteValue(objects[kLen1], &v), 0);
+  EXPECT_EQ(GetFiniteValue(*sketch, objects[kLen1], &v), 0);
 }
 
 // Point at value on a segment, whose parameter runs from 0 to 1.

@@ -339,7 +339,7 @@ TEST_F(LocusCommandTest, ASelectionChangeEndsTheComputationAndAskingAgainOnlyAdd
 }
 
 TEST_F(LocusCommandTest, AGoneSketchEndsTheComputation) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   GObj* a = fakes::CreatePlacedPoint(*other, 1, 1);
   SelectObject(*other, a);
   LocusCommand::ScheduleState(other, -1, false);

@@ -111,7 +111,7 @@ TEST_F(TableEntryCommands, CancelAddsNothingAndOneEntryIsAnUndoStep) {
 
 TEST_F(TableEntryCommands, EntryStepsJoinTheTablesSketchWhateverIsCurrent) {
   Table* t = TableWithEntries(1);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   dialogs.addChoice.mode = kTableAddOneEntry;
   AddTableDataCommand(sketch, 0);
   dialogs.removeChoice.mode = kTableRemoveAll;

@@ -291,7 +291,7 @@ TEST_F(TransformCommandTest, SecondClickedSegmentBecomesTheDenominator) {
 // A dialog open on another sketch picks its givens there: the marks of
 // the current sketch stay as they were.
 TEST_F(TransformCommandTest, PicksMarkTheDialogsSketchNotTheCurrentOne) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* first = Build(*other, ConstraintRow::Segment, {Pt(*other, 0, 0), Pt(*other, 10, 0)});
   GObj* second = Build(*other, ConstraintRow::Segment, {Pt(*other, 0, 5), Pt(*other, 20, 5)});

@@ -40,7 +40,7 @@ class FlashTest : public ::testing::Test {
     fakes::UseClock(2, 1000, [] { return g_now; });
     fakes::TestWaits().flashStep = [](TimeValue deadline) { g_now = deadline; };
     ProgramModules().Service<ViewServices>().Install(&view);
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     for (int i = 0; i < 3; ++i)
       objs.push_back(AllocObjectStorage(*sketch, ToIndex(ObjectClass::Point)));
     objs[0]->nextInChain = objs[1]->self;
@@ -63,7 +63,7 @@ TEST_F(FlashTest, ModeThreeCountsDownThroughEveryLevelOnAFastMachine) {
 }
 
 TEST_F(FlashTest, RepaintsTheFlashedSketchNotAnother) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   FlashObjects(*sketch, 3, objs[0], 0);
   DestroySketch(other);
   EXPECT_EQ(view.sketches, std::vector<Sketch*>(20, sketch));

@@ -10,6 +10,7 @@
 
 #include "engine/base/status.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/undo_apply.h"
@@ -44,7 +45,7 @@ class UndoOtherSketchTest : public undotest::UndoFixture {
     MutableConstraint(ConstraintRow::Midpoint)->Evaluate = &undotest::EvaluateFakeMidpoint;
     fakes::TestWaits().undoStep = &NoWaitBetweenSteps;
     mine = Build(sketch, 0);
-    other = CreateSketch(nullptr);
+    other = CreateSketch(nullptr, ProgramModules());
     ASSERT_NE(other, nullptr);
     other->canvas = sketch->canvas;
     theirs = Build(other, 100);

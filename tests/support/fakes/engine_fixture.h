@@ -9,6 +9,7 @@
 
 #include "engine/memory/sketch_heap.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/command_state.h"
 #include "engine/sketch/constraint_table.h"
@@ -39,7 +40,7 @@ class EngineFixture : public ::testing::Test {
     savedConstraints = ConstraintTable();
     for (int32_t c = 0; c < kClassCount; ++c)
       ClassTable()[static_cast<size_t>(c)].instanceSize = InstanceSizeOf<TestPoint>();
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     sketch->canvas = ShortRect{0, 0, 800, 600};
   }
   void TearDown() override {
