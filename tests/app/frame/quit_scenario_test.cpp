@@ -37,7 +37,7 @@ class QuitScenario : public ProgramFixture {
   static std::vector<PointD> FreePointsIn(const QString& path) {
     std::vector<PointD> points;
     SketchDocument* read = nullptr;
-    if (NewSketchDocument(nullptr, &read) != kStatusOk) return points;
+    if (NewSketchDocument(nullptr, ProgramModules(), &read) != kStatusOk) return points;
     SketchDocumentPtr owned(read);
     if (LoadDocumentFile(path.toStdU16String().c_str(), read, false).status != kStatusOk ||
         read->pages.empty() || read->pages.front()->sketch == nullptr) {
