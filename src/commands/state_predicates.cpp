@@ -36,7 +36,7 @@ PointD PositionOf(const GObj* obj) {
   return PointD{AsPoint(obj)->x, AsPoint(obj)->y};
 }
 
-std::vector<GObj*> Of(int32_t genus, const std::vector<GObj*>& selection) {
+std::vector<GObj*> Of(Genus genus, const std::vector<GObj*>& selection) {
   std::vector<GObj*> out;
   for (GObj* obj : selection)
     if (GenusIsA(obj->genus, genus)) out.push_back(obj);
@@ -93,7 +93,7 @@ bool PointsOnCircle(const Sketch& sketch, const std::vector<GObj*>& selection) {
 }
 
 bool StraightsIntersect(const std::vector<GObj*>& selection) {
-  const std::vector<GObj*> straights = Of(ToIndex(Genus::Straight), selection);
+  const std::vector<GObj*> straights = Of(Genus::Straight, selection);
   if (straights.size() < 2) return false;
   LineGeometry a;
   LineGeometry b;
@@ -109,8 +109,8 @@ bool StraightsIntersect(const std::vector<GObj*>& selection) {
 }
 
 bool RayMeetsPolygon(Sketch* sketch, const std::vector<GObj*>& selection) {
-  const std::vector<GObj*> rays = Of(ToIndex(Genus::Ray), selection);
-  const std::vector<GObj*> polygons = Of(ToIndex(Genus::Polygon), selection);
+  const std::vector<GObj*> rays = Of(Genus::Ray, selection);
+  const std::vector<GObj*> polygons = Of(Genus::Polygon, selection);
   if (rays.empty() || polygons.empty() || sketch == nullptr) return false;
   LineGeometry line;
   PolygonView polygon;
@@ -126,7 +126,7 @@ int32_t PathIntersections(const Sketch* sketch, const std::vector<GObj*>& select
                           SelectionCensus& c) {
   if (c.pathIntersections != -2) return c.pathIntersections;
   c.pathIntersections = 0;
-  const std::vector<GObj*> paths = Of(ToIndex(Genus::Path), selection);
+  const std::vector<GObj*> paths = Of(Genus::Path, selection);
   if (paths.size() != 2) return 0;
   int32_t n = CensusHostSvc().PathIntersectionCount(paths[0], paths[1]);
   // Pairs the numeric routine takes (a polygon, an interior, a plot) are
@@ -143,7 +143,7 @@ int32_t PathIntersections(const Sketch* sketch, const std::vector<GObj*>& select
 }
 
 bool SharedEndpoint(const std::vector<GObj*>& selection) {
-  const std::vector<GObj*> straights = Of(ToIndex(Genus::Straight), selection);
+  const std::vector<GObj*> straights = Of(Genus::Straight, selection);
   if (straights.size() != 2) return false;
   LineGeometry a;
   LineGeometry b;

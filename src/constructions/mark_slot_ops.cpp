@@ -136,8 +136,8 @@ bool Inside(const ShortRect& r, double x, double y) {
 
 GObj* CreateFreePointAt(Sketch& sketch, PointD at) {
   uint16_t status = 0;
-  GObj* obj = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, kShown, nullptr, 0,
-                                       true, false, &status);
+  GObj* obj = CreateObjectWithDefaults(sketch, ConstraintRow::Free, 0, kShown, nullptr, 0, true,
+                                       false, &status);
   if (obj == nullptr) return nullptr;
   Point::MoveTo(sketch, obj, 1, nullptr, false, at.x, at.y);
   return RecordCreateUndo(sketch, status, obj, true);

@@ -426,21 +426,21 @@ bool IntersectionRoot(const Sketch& sketch, int32_t row, const GObj* parent0, co
 
 void InstallPointEvaluators() {
   struct Entry {
-    int32_t row;
+    ConstraintRow row;
     EvaluateFn fn;
   };
   const Entry entries[] = {
-      {ToIndex(ConstraintRow::Midpoint), &EvaluateMidpoint},
-      {ToIndex(ConstraintRow::IntersectStraights), &EvaluateIntersectStraights},
-      {ToIndex(ConstraintRow::IntersectLineCircle1), &EvaluateIntersectLineCircle},
-      {ToIndex(ConstraintRow::IntersectLineCircle2), &EvaluateIntersectLineCircle},
-      {ToIndex(ConstraintRow::IntersectCircles1), &EvaluateIntersectCircles},
-      {ToIndex(ConstraintRow::IntersectCircles2), &EvaluateIntersectCircles},
-      {ToIndex(ConstraintRow::PointOnPath), &EvaluatePointOnPath},
-      {ToIndex(ConstraintRow::IterationTerminalPoint), &EvaluateIterationTerminalPoint},
-      {ToIndex(ConstraintRow::FirstBoundaryIntersection), &EvaluateFirstBoundaryIntersection},
-      {ToIndex(ConstraintRow::PointAtValue), &EvaluatePointAtValue},
-      {ToIndex(ConstraintRow::PointAtFixedValue), &EvaluatePointAtValue},
+      {ConstraintRow::Midpoint, &EvaluateMidpoint},
+      {ConstraintRow::IntersectStraights, &EvaluateIntersectStraights},
+      {ConstraintRow::IntersectLineCircle1, &EvaluateIntersectLineCircle},
+      {ConstraintRow::IntersectLineCircle2, &EvaluateIntersectLineCircle},
+      {ConstraintRow::IntersectCircles1, &EvaluateIntersectCircles},
+      {ConstraintRow::IntersectCircles2, &EvaluateIntersectCircles},
+      {ConstraintRow::PointOnPath, &EvaluatePointOnPath},
+      {ConstraintRow::IterationTerminalPoint, &EvaluateIterationTerminalPoint},
+      {ConstraintRow::FirstBoundaryIntersection, &EvaluateFirstBoundaryIntersection},
+      {ConstraintRow::PointAtValue, &EvaluatePointAtValue},
+      {ConstraintRow::PointAtFixedValue, &EvaluatePointAtValue},
   };
   for (const Entry& e : entries) MutableConstraint(e.row)->Evaluate = e.fn;
   MutableConstraint(ConstraintRow::IntersectLineCircle1)->EvaluatePair = &EvaluateLineCirclePair;

@@ -242,7 +242,7 @@ void RunToolSteps(ScriptState& state, Sketch* sketch, bool all) {
   StepRefreshBatch batch;
   bool stopAfter = false;
   while (g_stepping.active) {
-    if (all && ShellSvc().UserInterrupted(4)) stopAfter = true;
+    if (all && ShellSvc().UserInterrupted(kInterruptEscape)) stopAfter = true;
     if (!RunOneStep(all, &batch)) break;
     if (!all || stopAfter) break;
   }

@@ -65,7 +65,7 @@ struct Calculation : ValueObject {
   static GObj* CreateShadowCopy(Sketch& sketch, GObj* obj);
   static Status TransferClassData(TransferContext* context);
   static int32_t BuildLabelNode(Sketch& sketch, GObj* obj);
-  // The compute function of measurement kind 12.
+  // The compute function of kMeasureCalculation measurements.
   static void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);
   // The evaluator of the function rows: makes sure the value text exists.
   static void BuildValueTemplate(Sketch& sketch, GObj* obj, GObj** parents);

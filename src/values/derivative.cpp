@@ -401,8 +401,8 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
   source.tokens = nullptr;
   if (AsCalculation(function)->notationFlag == 0) request.flags |= kCalcNoNotation;
   uint16_t status = 0;
-  GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Derivative), parents, 0,
-                                       &request, 0, true, false, &status);
+  GObj* obj = CreateObjectWithDefaults(*sketch, ConstraintRow::Derivative, parents, 0, &request, 0,
+                                       true, false, &status);
   if (obj == nullptr) return nullptr;
   *flags = (status & kCreateReused) == 0    ? kCreatedForList
            : (status & kCreateReshown) != 0 ? kShownForList
@@ -433,7 +433,7 @@ int32_t DerivativeCommand(Sketch* sketch) {
   const auto made = static_cast<int32_t>(batch.functions.size());
   GObj* result =
       CreateObjectBatch(*sketch, true, false, made, &CreateDerivativeObject, &CreationRollback,
-                        &batch, UndoTextCode(ToIndex(Genus::ApproximateDerivative), made > 1));
+                        &batch, UndoTextCode(Genus::ApproximateDerivative, made > 1));
   if (result == nullptr) return kRewriteFailedMemory;
   RegenerateDerivatives(*sketch, batch.created);
   return 0;

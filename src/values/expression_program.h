@@ -84,7 +84,7 @@ struct ExpressionProgram {
   uint16_t* tokens;
   double* constants;                // null when empty
   ExpressionProgram** subPrograms;  // null-terminated; one reference each
-  int32_t hasVariable;              // 1 for the function kinds 0 to 3
+  int32_t hasVariable;              // 1 for the function kinds (IsFunctionKind)
   int32_t maxDepth;                 // stack rows: evaluation depth + shared values
   int32_t tokenCount;
   // Bounds the evaluator checks the tokens against.

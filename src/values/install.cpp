@@ -105,7 +105,7 @@ bool FunctionPlotForm(const GObj* obj, int32_t* form) {
 
 bool ValueTextAccepts(Sketch& sketch, GObj* obj, int32_t kind) {
   if (IsTable(obj)) return TableMayRecord(sketch, obj, kind);
-  return IsValueObject(obj) && (kind == 1 || kind == 2);
+  return IsValueObject(obj) && (kind == kValueTextRequestEntry || kind == kValueTextRequestRestore);
 }
 
 // Loci and plots: the evaluators of their rows and the path row they share.

@@ -177,19 +177,19 @@ void Parameter::InitMotionDefaults(const Sketch* sketch, GObj* obj, int32_t prec
 void Parameter::UpdateGenusAndDisplay(Sketch& sketch, GObj* obj, int32_t precision,
                                       bool reinitialise, bool force) {
   Calculation* c = AsCalculation(obj);
-  int32_t genus = ToIndex(Genus::Parameter);
+  Genus genus = Genus::Parameter;
   if (c->expression.tokenCount > 0 && c->expression.tokens != nullptr) {
     const uint16_t cls = TokenClass(c->expression.tokens[0]);
-    if (cls == kTokenLengthConstant) genus = ToIndex(Genus::DistanceParameter);
-    if (cls == kTokenAngleConstant) genus = ToIndex(Genus::AngleParameter);
+    if (cls == kTokenLengthConstant) genus = Genus::DistanceParameter;
+    if (cls == kTokenAngleConstant) genus = Genus::AngleParameter;
   }
-  const bool changed = genus != obj->genus;
-  obj->genus = genus;
+  const bool changed = genus != GenusOf(obj);
+  SetGenus(*obj, genus);
   if (reinitialise || changed || force) InitMotionDefaults(&sketch, obj, precision);
   if (reinitialise) {
     const int32_t classIndex = obj->classIndex;
     char16_t buffer[256];
-    obj->classIndex = ToIndex(ObjectClass::Caption);
+    SetClass(*obj, ObjectClass::Caption);
     TemplateFieldSvc().FormatGenusAndLabel(&sketch, obj, 0, 0, buffer, 256);
     obj->classIndex = classIndex;
   }
@@ -383,9 +383,9 @@ GObj* CreateParameterWithValue(Sketch& sketch, double x) {
   request.count = source.count;
   request.tokens = source.tokens;
   ObjectBasics objectBasics;
-  objectBasics.row = ToIndex(ConstraintRow::Free);
-  objectBasics.classIndex = ToIndex(ObjectClass::Calculation);
-  objectBasics.genus = ToIndex(Genus::Parameter);
+  SetRow(objectBasics, ConstraintRow::Free);
+  SetClass(objectBasics, ObjectClass::Calculation);
+  SetGenus(objectBasics, Genus::Parameter);
   GObj* obj = CreateConstrainedObject(sketch, objectBasics, &request, 0, 0, nullptr, true, false,
                                       nullptr, false);
   if (obj != nullptr) Parameter::InitMotionDefaults(&sketch, obj, -1);

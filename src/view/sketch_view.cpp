@@ -538,7 +538,8 @@ void SketchView::SendPointer(int32_t event, int32_t flags, PointD client) {
 void SketchView::mousePressEvent(QMouseEvent* event) {
   const QPoint client = event->position().toPoint();
   const ScreenPoint point = ToSketch(client);
-  if (event->button() == Qt::LeftButton && TextInputTakes(*event, point, 0)) return;
+  if (event->button() == Qt::LeftButton && TextInputTakes(*event, point, PointerEventKind::Press))
+    return;
   if (event->button() == Qt::LeftButton) {
     int32_t flags = 0;
     if (event->modifiers() & Qt::AltModifier) {
@@ -562,7 +563,7 @@ void SketchView::mousePressEvent(QMouseEvent* event) {
 
 void SketchView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton &&
-      TextInputTakes(*event, ToSketch(event->position().toPoint()), 2)) {
+      TextInputTakes(*event, ToSketch(event->position().toPoint()), PointerEventKind::Release)) {
     return;
   }
   if (event->button() == Qt::LeftButton && sketch_ != nullptr) {
@@ -589,7 +590,8 @@ void SketchView::ReleasePointer(int32_t flags, ScreenPoint point) {
 
 void SketchView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton &&
-      TextInputTakes(*event, ToSketch(event->position().toPoint()), 3)) {
+      TextInputTakes(*event, ToSketch(event->position().toPoint()),
+                     PointerEventKind::DoubleClick)) {
     return;
   }
   if (event->button() == Qt::LeftButton && sketch_ != nullptr) {
@@ -607,7 +609,7 @@ void SketchView::mouseMoveEvent(QMouseEvent* event) {
   // a drag that began here (the button still held) keeps going whatever
   // window is active.
   if (!isActiveWindow() && event->buttons() == Qt::NoButton) return;
-  if (TextInputTakes(*event, ToSketch(event->position().toPoint()), 1)) return;
+  if (TextInputTakes(*event, ToSketch(event->position().toPoint()), PointerEventKind::Move)) return;
   ForwardPointerMove(event->modifiers(), event->position().toPoint());
   TimerPump::Instance().Kick();
 }
@@ -662,7 +664,7 @@ void SketchView::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
 }
 
-bool SketchView::TextInputTakes(QMouseEvent& event, ScreenPoint point, int kind) {
+bool SketchView::TextInputTakes(QMouseEvent& event, ScreenPoint point, PointerEventKind kind) {
   if (sketch_ == nullptr) return false;
   const bool taken = ports_.TextInput().Pointer(sketch_, event, point, kind);
   if (taken) TimerPump::Instance().Kick();

@@ -259,7 +259,7 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
 
  private:
   // Hands a pointer event to an open in-place text edit; true when taken.
-  bool TextInputTakes(QMouseEvent& event, ScreenPoint point, int kind);
+  bool TextInputTakes(QMouseEvent& event, ScreenPoint point, PointerEventKind kind);
   void ApplyViewScale();
   void RefreshColours();
   void BlitBuffer(QPainter* painter, const QRect& rect);

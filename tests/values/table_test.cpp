@@ -234,13 +234,13 @@ TEST_F(TableEntryTest, RefreshRebuildsTheHeaders) {
 
 TEST_F(TableEntryTest, EntriesAreNotRecordedWhileReadingOrForAToolGiven) {
   Table* t = NewTable({Value(u"1")});
-  EXPECT_TRUE(TableMayRecord(*sketch, t, 1));
+  EXPECT_TRUE(TableMayRecord(*sketch, t, kValueTextRequestEntry));
   EXPECT_FALSE(TableMayRecord(*sketch, t, 3));
   sketch->creationContext = kCreateToolCopy;
-  EXPECT_FALSE(TableMayRecord(*sketch, t, 1));
+  EXPECT_FALSE(TableMayRecord(*sketch, t, kValueTextRequestEntry));
   sketch->creationContext = kCreateOrdinary;
   t->givenIndex = 0;
-  EXPECT_FALSE(TableMayRecord(*sketch, t, 1));
+  EXPECT_FALSE(TableMayRecord(*sketch, t, kValueTextRequestEntry));
   t->givenIndex = -1;
 }
 

@@ -36,10 +36,6 @@ constexpr uint32_t kFlagsYesNo = 0xC;
 constexpr int32_t kWesternCharsetIndex = 3;
 constexpr int32_t kErrorBoxOk = 1;
 
-constexpr int32_t kInterruptKey = 1;
-constexpr int32_t kInterruptClick = 2;
-constexpr int32_t kInterruptEscape = 4;
-
 QString FromUtf16(const char16_t* text) {
   return text != nullptr ? QString::fromUtf16(text) : QString();
 }

@@ -244,9 +244,9 @@ uint32_t FlagsOf(uint16_t status) {
   return (status & kCreateReshown) != 0 ? kShownForList : kExistingObject;
 }
 
-int32_t GenusOfRow(int32_t row) {
+Genus GenusOfRow(int32_t row) {
   const ConstraintDesc* desc = GetConstraint(row);
-  return desc != nullptr ? desc->genus : ToIndex(Genus::Object);
+  return desc != nullptr ? static_cast<Genus>(desc->genus) : Genus::Object;
 }
 
 // Objects made on parent lists: the i-th object of the batch is the row on
@@ -287,7 +287,7 @@ GObj* ParentListStep(int32_t i, void* data, uint32_t* flags) {
 }
 
 // Creates the batch as one undo step, the new objects selected.
-GObj* CreateParentListBatch(Sketch& sketch, ParentListBatch* batch, int32_t genus) {
+GObj* CreateParentListBatch(Sketch& sketch, ParentListBatch* batch, Genus genus) {
   batch->sketch = &sketch;
   const auto count = static_cast<int32_t>(batch->lists.size());
   GObj* last = nullptr;
@@ -605,7 +605,7 @@ void IntersectCommand(Sketch* sketch, int32_t /*argument*/) {
     batch.rows = {plus != swapped ? row : row + 1};
   }
   batch.lists.assign(batch.rows.size(), {second->self, first->self});
-  CreateParentListBatch(*sketch, &batch, ToIndex(Genus::Point));
+  CreateParentListBatch(*sketch, &batch, Genus::Point);
 }
 
 void PointOnObjectCommand(Sketch* sketch, int32_t /*argument*/) {
@@ -622,7 +622,7 @@ void PointOnObjectCommand(Sketch* sketch, int32_t /*argument*/) {
     batch.lists.push_back({ref});
     batch.params.push_back(params);
   }
-  CreateParentListBatch(*sketch, &batch, ToIndex(Genus::Point));
+  CreateParentListBatch(*sketch, &batch, Genus::Point);
 }
 
 void HideSelectedObjects(Sketch* sketch, int32_t /*argument*/) {

@@ -89,8 +89,8 @@ GObj* ColorCopyStep(int32_t i, void* data, uint32_t* flags) {
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* copy = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::DynamicColor), parents,
-                                        kShown, nullptr, params, true, false, &status);
+  GObj* copy = CreateObjectWithDefaults(sketch, ConstraintRow::DynamicColor, parents, kShown,
+                                        nullptr, params, true, false, &status);
   if (copy == nullptr) return nullptr;
   if (status & kCreateReused) {
     *flags = (status & kCreateReshown) ? kShownForList : kExistingObject;

@@ -182,7 +182,7 @@ void PlotTableDataCommand(Sketch* sketch, int32_t /*argument*/) {
   ClearSelection(*sketch);
   CreateObjectBatch(*sketch, true, false, static_cast<int32_t>(points.size()), &TablePointStep,
                     &CreationRollback, &batch,
-                    UndoTextCode(ToIndex(Genus::PlottedPoint), points.size() > 1));
+                    UndoTextCode(Genus::PlottedPoint, points.size() > 1));
 }
 
 void InstallPlotTableDataCommand(Modules& modules) {

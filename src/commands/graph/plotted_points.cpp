@@ -121,7 +121,7 @@ GObj* PlottedPointStep(int32_t /*i*/, void* data, uint32_t* flags) {
 GObj* CreatePointBatch(Sketch& sketch, PointStep* step) {
   PointBatch batch{&sketch, step};
   GObj* point = CreateObjectBatch(sketch, true, false, 1, &PlottedPointStep, &CreationRollback,
-                                  &batch, UndoTextCode(ToIndex(Genus::PlottedPoint), false));
+                                  &batch, UndoTextCode(Genus::PlottedPoint, false));
   sketch.heap.Free(&step->parents);
   sketch.heap.Free(&step->params);
   if (point == nullptr) return nullptr;

@@ -42,7 +42,7 @@ void CmdIterate(Sketch* sketch, int32_t mode) {
 
 void StepIterationsCommand(Sketch* sketch, int32_t argument) {
   if (sketch == nullptr) return;
-  AdjustSelectedIterations(sketch, argument == 0 ? 1 : -1, 0);
+  AdjustSelectedIterations(sketch, argument == 0 ? 1 : -1, kIterationOptionDepth);
 }
 
 void InstallIterateCommands(Modules& modules) {

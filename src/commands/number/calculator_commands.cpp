@@ -166,7 +166,7 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     const ConstraintDesc* desc = GetConstraint(row);
     ObjectBasics basics;
     basics.row = c->parents == 0 ? ToIndex(ConstraintRow::Free) : row;
-    basics.classIndex = ToIndex(ObjectClass::Calculation);
+    SetClass(basics, ObjectClass::Calculation);
     basics.genus = desc != nullptr ? desc->genus : ToIndex(Genus::ScalarValue);
     const HeapHandle parents = c->parents;
     c->parents = 0;
@@ -194,8 +194,8 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* plot = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::FunctionPlot), parents,
-                                        kShown, nullptr, 0, true, false, &status);
+  GObj* plot = CreateObjectWithDefaults(sketch, ConstraintRow::FunctionPlot, parents, kShown,
+                                        nullptr, 0, true, false, &status);
   if (plot != nullptr && (status & kCreateReused) != 0) *flags = kExistingObject;
   return plot;
 }
@@ -280,7 +280,7 @@ int32_t NewParameterCommand(Sketch& sketch, const SavedCounters& saved) {
   creation.sketch = &sketch;
   creation.request = &calcRequest;
   GObj* obj = CreateObjectBatch(sketch, true, false, 1, &CreateCalculatorObject, &CreationRollback,
-                                &creation, UndoTextCode(ToIndex(Genus::Parameter), false));
+                                &creation, UndoTextCode(Genus::Parameter, false));
   CalculationRequest::Release(&calcRequest);
   if (obj == nullptr) {
     saved.Restore();

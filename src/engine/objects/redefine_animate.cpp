@@ -17,9 +17,8 @@
 namespace vel {
 namespace {
 
-// A key or mouse press ends the animation early (the kinds the timed undo
-// watches).
-constexpr int32_t kInterruptKinds = 4;
+// Esc ends the animation early, as it ends the timed undo.
+constexpr int32_t kInterruptKinds = kInterruptEscape;
 
 }  // namespace
 

@@ -79,9 +79,9 @@ void SaveParentList(Sketch& sketch, MergeWork& work, GObj* obj) {
 // circle, the mirrored parameter along the path.
 void FlipOrientation(Sketch& sketch, GObj* obj) {
   if (RowOf(*obj) == ConstraintRow::IntersectLineCircle1) {
-    obj->row = ToIndex(ConstraintRow::IntersectLineCircle2);
+    SetRow(*obj, ConstraintRow::IntersectLineCircle2);
   } else if (RowOf(*obj) == ConstraintRow::IntersectLineCircle2) {
-    obj->row = ToIndex(ConstraintRow::IntersectLineCircle1);
+    SetRow(*obj, ConstraintRow::IntersectLineCircle1);
   } else if (RowOf(*obj) == ConstraintRow::PointOnPath) {
     uint32_t count = 0;
     uint32_t* words = sketch.heap.GetBlockData(obj->params, &count);
@@ -124,8 +124,8 @@ GObj* FindIdenticalOn(Sketch& sketch, const GObj* obj, const std::vector<ObjRef>
       return nullptr;
     }
   }
-  GObj* found = FindIdenticalConstruction(sketch, row->dedupKind, block, obj->params, obj->row,
-                                          nullptr, false, reversed);
+  GObj* found = FindIdenticalConstruction(sketch, static_cast<DedupKind>(row->dedupKind), block,
+                                          obj->params, obj->row, nullptr, false, reversed);
   sketch.heap.Free(&block);
   return found != obj && found != nullptr && GObj::IsLinked(found) ? found : nullptr;
 }
@@ -574,11 +574,11 @@ int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
     GObj::DetachFromParents(sketch, obj);
     sketch.heap.Free(&obj->parents);
     sketch.heap.Free(&obj->params);
-    obj->row = ToIndex(ConstraintRow::Free);
+    SetRow(*obj, ConstraintRow::Free);
     if (picture) {
       if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, false);
     } else {
-      obj->genus = ToIndex(Genus::Point);
+      SetGenus(*obj, Genus::Point);
     }
     PlaceObject(sketch, obj,
                 PointD{le::GetDouble(sub.payload + 4), le::GetDouble(sub.payload + 12)});
@@ -618,11 +618,11 @@ int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
     }
     obj->params = params;
     if (picture) {
-      obj->row = ToIndex(ConstraintRow::PictureAtPoint);
+      SetRow(*obj, ConstraintRow::PictureAtPoint);
       if (pictureHooks.syncParams != nullptr) pictureHooks.syncParams(sketch, obj);
       if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, true);
     } else {
-      obj->row = ToIndex(ConstraintRow::PointOnPath);
+      SetRow(*obj, ConstraintRow::PointOnPath);
       obj->genus = GetConstraint(ConstraintRow::PointOnPath)->genus;
       WritePointPosition(obj, position);
     }

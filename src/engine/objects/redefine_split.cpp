@@ -89,8 +89,8 @@ int32_t SplitPoint(Sketch& sketch, GObj* point) {
     for (GObj* obj : made) GObj::Destroy(sketch, obj, false, true);
   };
   for (int32_t g = 1; g < groups; ++g) {
-    GObj* fresh = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, 0, nullptr, 0,
-                                           false, false, nullptr);
+    GObj* fresh = CreateObjectWithDefaults(sketch, ConstraintRow::Free, 0, 0, nullptr, 0, false,
+                                           false, nullptr);
     if (fresh == nullptr) {
       destroyMade();
       return kStatusOutOfMemory;
@@ -286,13 +286,13 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
     GObj::DetachFromParents(sketch, obj);
     obj->parents = 0;
     obj->params = 0;
-    obj->row = ToIndex(ConstraintRow::Free);
+    SetRow(*obj, ConstraintRow::Free);
     if (picture) {
       if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, false);
       PlaceObject(sketch, obj,
                   PointD{corner.x + kSplitDefinitionOffset, corner.y + kSplitDefinitionOffset});
     } else {
-      obj->genus = ToIndex(Genus::Point);
+      SetGenus(*obj, Genus::Point);
       PlaceObject(sketch, obj,
                   PointD{ClampToScreen(at.x + kSplitDefinitionOffset),
                          ClampToScreen(at.y + kSplitDefinitionOffset)});
@@ -350,8 +350,7 @@ int32_t SplitCommand(Sketch& sketch, int32_t variant) {
     // A lone free point whose dependents cannot be told apart: say so.
     const std::vector<GObj*> selected = RedefineSelection(sketch);
     if (variant != kSplitPoint || selected.size() != 1 ||
-        selected[0]->classIndex != ToIndex(ObjectClass::Point) ||
-        RowOf(*selected[0]) != ConstraintRow::Free) {
+        ClassOf(selected[0]) != ObjectClass::Point || RowOf(*selected[0]) != ConstraintRow::Free) {
       return kStatusMissingBlock;
     }
     obj = selected[0];

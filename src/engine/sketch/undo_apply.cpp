@@ -494,7 +494,8 @@ int32_t RestoreAfterRelink(Sketch& sketch, GObj* obj, ObjRef after) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls != nullptr && (cls->valueTextOps != nullptr || cls->hasValueTextOps != 0) &&
       hooks.valueTextAccepts != nullptr && hooks.refreshValueText != nullptr &&
-      (hooks.valueTextAccepts(sketch, obj, 1) || hooks.valueTextAccepts(sketch, obj, 2))) {
+      (hooks.valueTextAccepts(sketch, obj, kValueTextRequestEntry) ||
+       hooks.valueTextAccepts(sketch, obj, kValueTextRequestRestore))) {
     hooks.refreshValueText(sketch, obj);
   }
   const int32_t level = obj->label.level;

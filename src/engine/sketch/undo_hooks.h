@@ -8,6 +8,12 @@
 
 namespace vel {
 
+// The requests a class's value text answers: an entry recorded now (a
+// table's Add Table Data) and the second request the history makes with it
+// when an object comes back.
+inline constexpr int32_t kValueTextRequestEntry = 1;
+inline constexpr int32_t kValueTextRequestRestore = 2;
+
 struct GObj;
 struct InPlaceEditor;
 struct Sketch;
@@ -25,8 +31,8 @@ struct UndoHooks {
   void (*freeLabelNode)(Sketch& sketch, GObj* obj) = nullptr;
   // Generates the automatic label up to a level (GObj::GetLabelText).
   void (*generateLabel)(Sketch& sketch, GObj* obj, int32_t level) = nullptr;
-  // The class's value-text operations: whether they accept a request kind,
-  // and the refresh they then run.
+  // The class's value-text operations: whether they accept a request kind
+  // (kValueTextRequest...), and the refresh they then run.
   bool (*valueTextAccepts)(Sketch& sketch, GObj* obj, int32_t requestKind) = nullptr;
   void (*refreshValueText)(Sketch& sketch, GObj* obj) = nullptr;
   // A step gave the object back another label text: a value whose own

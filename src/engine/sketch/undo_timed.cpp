@@ -13,7 +13,7 @@ namespace vel {
 namespace {
 
 // What TimedUndoRedo watches of the user's input.
-constexpr int32_t kInterruptKinds = 4;
+constexpr int32_t kInterruptKinds = kInterruptEscape;
 // Motions and their pause go on through an undo, as through a page change.
 constexpr int32_t kKeepMotions = kActivityMotions | kActivityPaused;
 
