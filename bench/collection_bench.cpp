@@ -10,6 +10,7 @@
 #include "document/document_collection.h"
 #include "document/stream.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {
@@ -27,7 +28,7 @@ std::string CollectionText(int64_t items) {
 
 void BM_LoadCollection(benchmark::State& state) {
   // Streams live in the engine's tables.
-  static const bool started = InitEngine() != 0;
+  static const bool started = InitEngine(ProgramModules()) != 0;
   if (!started) {
     state.SkipWithError("the engine did not start");
     return;

@@ -13,6 +13,7 @@
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/recompute.h"
@@ -91,7 +92,7 @@ void BM_ApplyToolToPoints(benchmark::State& state) {
   int64_t objects = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Sketch* target = CreateSketch(nullptr);
+    Sketch* target = CreateSketch(nullptr, ProgramModules());
     target->canvas = ShortRect{0, 0, 1600, 1000};
     target->visibleRect = target->canvas;
     GObj* o = FreePoint(*target, 800, 500);

@@ -100,7 +100,7 @@ Expression Parse(Sketch& sketch, const std::vector<uint16_t>& tokens, HeapHandle
 World& TheWorld() {
   static World* world = [] {
     auto* w = new World;
-    w->sketch = CreateSketch(nullptr);
+    w->sketch = CreateSketch(nullptr, ProgramModules());
     w->g = NewObject(*w->sketch);
     HeapHandle none = 0;
     w->objects.bodies[w->g] = Parse(*w->sketch, {X, POW, 2, ADD, 3, X}, 0, &none);

@@ -25,6 +25,7 @@
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/engine_init.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/sketch.h"
 #include "large_document.h"
@@ -48,7 +49,7 @@ struct Fixture {
     // iterations stays with the process, as it does in the creation bench.
     mallopt(M_TRIM_THRESHOLD, -1);
     mallopt(M_MMAP_MAX, 0);
-    InitEngine();
+    InitEngine(ProgramModules());
     vel::bench::InstallConstructionsOnce();
     vel::bench::InstallValuesOnce();
     folder =
@@ -126,13 +127,13 @@ void OpenWith(benchmark::State& state, const Sized& sized, Load load) {
   {
     // One untimed open first, so that the timed ones reuse the memory.
     SketchDocument* raw = nullptr;
-    NewSketchDocument(nullptr, &raw);
+    NewSketchDocument(nullptr, ProgramModules(), &raw);
     SketchDocumentPtr warm(raw);
     load(warm.get());
   }
   for (auto _ : state) {
     SketchDocument* raw = nullptr;
-    NewSketchDocument(nullptr, &raw);
+    NewSketchDocument(nullptr, ProgramModules(), &raw);
     SketchDocumentPtr loaded(raw);
     if (load(loaded.get()).status != kStatusOk) state.SkipWithError("the document did not load");
     benchmark::DoNotOptimize(loaded->pages.size());
@@ -167,7 +168,7 @@ void BM_CreateObjectsOnly(benchmark::State& state) {
   Sized& sized = Shared().Of(state.range(0));
   auto fill = [&] {
     SketchDocument* raw = nullptr;
-    NewSketchDocument(nullptr, &raw);
+    NewSketchDocument(nullptr, ProgramModules(), &raw);
     SketchDocumentPtr document(raw);
     PageRecord* page = nullptr;
     SketchDocument::AddPage(raw, nullptr, false, &page);

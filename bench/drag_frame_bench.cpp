@@ -113,7 +113,7 @@ class DragScene {
     vel::bench::InstallConstructionsOnce();
     vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     vel::InstallSketchViewServices(vel::ProgramModules());
-    sketch_ = vel::CreateSketch(nullptr);
+    sketch_ = vel::CreateSketch(nullptr, vel::ProgramModules());
     sketch_->canvas = vel::ShortRect{-2000, -2000, 4000, 4000};
     // A chain of g groups holds 10 + 9 (g − 1) objects.
     const int64_t groupsPerChain = std::max<int64_t>((moving - 1) / (kGroupObjects - 1), 1);
@@ -427,7 +427,7 @@ class DirtyRectScene {
     vel::bench::InstallConstructionsOnce();
     vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     vel::InstallSketchViewServices(vel::ProgramModules());
-    sketch_ = vel::CreateSketch(nullptr);
+    sketch_ = vel::CreateSketch(nullptr, vel::ProgramModules());
     sketch_->canvas = vel::ShortRect{-1000, -1000, 30000, 30000};
     int64_t made = 0;
     for (int64_t i = 0; made < objects; ++i) {

@@ -4,12 +4,13 @@
 
 #include "engine/memory/sketch_heap.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 
 namespace {
 
 void BM_HeapAppendAndFree(benchmark::State& state) {
-  vel::Sketch* sketch = vel::CreateSketch(nullptr);
+  vel::Sketch* sketch = vel::CreateSketch(nullptr, vel::ProgramModules());
   vel::SketchHeap& heap = sketch->heap;
   const auto items = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) {

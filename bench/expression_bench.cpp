@@ -110,7 +110,7 @@ class BenchObjects : public ExpressionObjects {
 // A sketch with two measured values and a function f(x) = x^2 + 1.
 struct BenchWorld {
   BenchWorld() {
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     for (int i = 0; i < 3; ++i) {
       ObjectBasics basics;
       basics.classIndex = ToIndex(ObjectClass::Point);

@@ -57,7 +57,7 @@ struct Functions {
     ProgramModules().Service<TextNodeServices>().Install(&text);
     vel::bench::InstallConstructionsOnce();
     vel::bench::InstallValuesOnce();
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     sketch->defaults.angleUnit = 0;
     // x^2 + 3x - 1
     polynomial = Function(*sketch, {kX, kTokenPower, 2, kTokenAdd, 3, kX, kTokenMinus, 1});

@@ -12,6 +12,7 @@
 #include "engine/base/object_class.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/sketch.h"
 
@@ -69,7 +70,7 @@ struct BenchSketch {
 
   BenchSketch() {
     vel::bench::InstallConstructionsOnce();
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     sketch->canvas = ShortRect{0, 0, 1600, 1000};
     sketch->visibleRect = sketch->canvas;
   }

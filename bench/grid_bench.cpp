@@ -91,7 +91,7 @@ struct GridScene {
     vel::ProgramModules().Service<vel::DocumentServices>().Install(preferences.get());
     vel::bench::InstallConstructionsOnce();
     vel::bench::InstallOnce<&vel::InstallClassDrawing>();
-    sketch = vel::CreateSketch(nullptr);
+    sketch = vel::CreateSketch(nullptr, vel::ProgramModules());
     sketch->canvas = vel::ShortRect{0, 0, kWidth, kHeight};
     sketch->visibleRect = sketch->canvas;
     GObj* origin = FreePoint(*sketch, kWidth / 2.0, kHeight / 2.0);

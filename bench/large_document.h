@@ -12,6 +12,7 @@
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 
 namespace vel::bench {
@@ -52,7 +53,7 @@ inline void FillLargeSketch(Sketch& sketch, int32_t objects) {
 // A document with one page of the generated objects; the engine must be up.
 inline SketchDocumentPtr MakeLargeDocument(int32_t objects) {
   SketchDocument* raw = nullptr;
-  NewSketchDocument(nullptr, &raw);
+  NewSketchDocument(nullptr, ProgramModules(), &raw);
   SketchDocumentPtr document(raw);
   PageRecord* page = nullptr;
   SketchDocument::AddPage(raw, nullptr, false, &page);

@@ -28,6 +28,7 @@
 #include "values/install.h"
 #include "values/measurement.h"
 #include "values/worker_pool.h"
+#include "values/worker_threads.h"
 
 namespace {
 
@@ -119,15 +120,19 @@ struct LociSketch {
 };
 
 // Processors 0: the machine's own count.
+// The pool's processor count: the machine's, or the one a run asks for.
+class BenchProcessors : public WorkerThreads {
+ public:
+  int ProcessorCount() override { return wanted > 0 ? wanted : WorkerThreads::ProcessorCount(); }
+  int wanted = 0;
+};
+
 void UsePool(int processors) {
   WorkerPool::ResetForTesting();
-  static int wanted = 0;
-  wanted = processors;
-  if (processors > 0) {
-    WorkerPoolHooks hooks;
-    hooks.processorCount = [] { return wanted; };
-    WorkerPool::SetHooksForTesting(hooks);
-  }
+  static BenchProcessors threads;
+  static const bool installed = ProgramModules().Service<WorkerThreads>().Install(&threads);
+  (void)installed;
+  threads.wanted = processors;
 }
 
 void SamplePlot(benchmark::State& state, const std::vector<uint16_t>& tokens, int32_t kind,

@@ -88,7 +88,7 @@ struct PaintedSketch {
     vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences);
     vel::bench::InstallConstructionsOnce();
     vel::bench::InstallOnce<&vel::InstallClassDrawing>();
-    sketch = vel::CreateSketch(nullptr);
+    sketch = vel::CreateSketch(nullptr, vel::ProgramModules());
     sketch->canvas = vel::ShortRect{0, 0, kWidth, kHeight};
     sketch->visibleRect = sketch->canvas;
     int64_t objects = 0;

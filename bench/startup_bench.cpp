@@ -143,7 +143,7 @@ class Shell {
     InstallPreferenceServices(ProgramModules());
     SetPreferenceFilePath(g_home->filePath(QStringLiteral("vel5.prf")).toStdU16String());
     InstallCommandsLibraryServices(ProgramModules());
-    ok_ = InitEngine() != 0;
+    ok_ = InitEngine(ProgramModules()) != 0;
     window_ = std::make_unique<QMainWindow>();
     area_ = new QMdiArea(window_.get());
     window_->setCentralWidget(area_);
@@ -158,7 +158,7 @@ class Shell {
     manager_.reset();
     window_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
   }
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;

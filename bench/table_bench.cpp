@@ -57,7 +57,7 @@ void BM_TableTimedEntries(benchmark::State& state) {
   ProgramModules().Service<TextNodeServices>().Install(&text);
   vel::bench::InstallConstructionsOnce();
   vel::bench::InstallValuesOnce();
-  Sketch* sketch = CreateSketch(nullptr);
+  Sketch* sketch = CreateSketch(nullptr, ProgramModules());
   GObj* values[3] = {FreePoint(*sketch, 1, 2), FreePoint(*sketch, 3, 4), FreePoint(*sketch, 5, 6)};
   for (GObj* v : values) v->label.node = text.Make();
   const int32_t entries = static_cast<int32_t>(state.range(0));

@@ -17,9 +17,11 @@
 #include "engine/base/object_class.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
 #include "generated_sketch.h"
 #include "values/install.h"
 #include "values/worker_pool.h"
+#include "values/worker_threads.h"
 
 namespace {
 
@@ -39,15 +41,19 @@ PictureSamplerServices FlatSampler() {
   return s;
 }
 
+// The pool's processor count: the machine's, or the one a run asks for.
+class BenchProcessors : public WorkerThreads {
+ public:
+  int ProcessorCount() override { return wanted > 0 ? wanted : WorkerThreads::ProcessorCount(); }
+  int wanted = 0;
+};
+
 void UsePool(int processors) {
   WorkerPool::ResetForTesting();
-  static int wanted = 0;
-  wanted = processors;
-  if (processors > 0) {
-    WorkerPoolHooks hooks;
-    hooks.processorCount = [] { return wanted; };
-    WorkerPool::SetHooksForTesting(hooks);
-  }
+  static BenchProcessors threads;
+  static const bool installed = ProgramModules().Service<WorkerThreads>().Install(&threads);
+  (void)installed;
+  threads.wanted = processors;
 }
 
 void BM_TransformedPicture(benchmark::State& state) {

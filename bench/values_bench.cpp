@@ -60,7 +60,7 @@ void BM_RecomputeValues(benchmark::State& state) {
   ProgramModules().Service<TextNodeServices>().Install(&text);
   vel::bench::InstallConstructionsOnce();
   vel::bench::InstallValuesOnce();
-  Sketch* sketch = CreateSketch(nullptr);
+  Sketch* sketch = CreateSketch(nullptr, ProgramModules());
   GObj* driver = FreePoint(*sketch, 0, 0);
   const std::vector<uint16_t> twice = {kTokenValueRef, kTokenMultiply, 2, kTokenAdd, 1};
   int32_t made = 0;

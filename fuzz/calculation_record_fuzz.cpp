@@ -21,7 +21,7 @@ struct Setup {
   Setup() {
     InstallConstructions(ProgramModules());
     InstallValues(ProgramModules());
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
   }
   Sketch* sketch;
 };

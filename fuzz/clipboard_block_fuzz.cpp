@@ -13,6 +13,7 @@
 #include "document/file_string.h"
 #include "document_model.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/action_button.h"
@@ -28,15 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> sketchBytes;
   if (!vel::DecodeClipboardBlock(data + 1, size - 1, &copied, &sketchBytes)) return 0;
   vel::Sketch* pasted = nullptr;
-  const vel::Status status =
-      vel::ReadClipboardSketch(sketchBytes.data(), sketchBytes.size(), older, &pasted);
+  const vel::Status status = vel::ReadClipboardSketch(vel::ProgramModules(), sketchBytes.data(),
+                                                      sketchBytes.size(), older, &pasted);
   if (vel::IsFailure(status)) {
     // A refused block leaves nothing behind.
     if (pasted != nullptr) std::abort();
     return 0;
   }
   if (pasted == nullptr) return 0;
-  vel::Sketch* target = vel::CreateSketch(nullptr);
+  vel::Sketch* target = vel::CreateSketch(nullptr, vel::ProgramModules());
   if (target != nullptr) {
     target->visibleRect = vel::ShortRect{0, 0, 800, 600};
     vel::PlacePastedObjects(*target, pasted, copied);

@@ -8,9 +8,10 @@
 #include "document/document_collection.h"
 #include "document/stream.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = vel::InitEngine() != 0;
+  static const bool ready = vel::InitEngine(vel::ProgramModules()) != 0;
   if (!ready || size > (1u << 20)) return 0;
   vel::StreamHandle stream = vel::kNoStream;
   if (vel::OpenMemoryStreamCopy(static_cast<uint32_t>(size), data, &stream) != vel::kStatusOk) {

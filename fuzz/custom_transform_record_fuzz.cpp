@@ -53,10 +53,10 @@ GObj* FreePoint(Sketch& sketch, double x, double y) {
 
 struct Setup {
   Setup() {
-    InitEngine();
+    InitEngine(ProgramModules());
     InstallConstructions(ProgramModules());
     InstallValues(ProgramModules());
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     GObj* centre = FreePoint(*sketch, 100, 100);
     GObj* pre = FreePoint(*sketch, 150, 120);
     const AngleBlock angle{std::sin(0.5), std::cos(0.5), 0.5, 0, 0};

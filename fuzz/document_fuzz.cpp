@@ -8,11 +8,12 @@
 #include <cstdlib>
 
 #include "document_model.h"
+#include "engine/services/modules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz_support::InstallDocumentModel() || size > (1u << 20)) return 0;
   vel::SketchDocument* raw = nullptr;
-  if (vel::NewSketchDocument(nullptr, &raw) != vel::kStatusOk) return 0;
+  if (vel::NewSketchDocument(nullptr, vel::ProgramModules(), &raw) != vel::kStatusOk) return 0;
   const vel::SketchDocumentPtr document(raw);
   const vel::LoadResult result =
       vel::LoadDocumentFromMemory(data, static_cast<uint32_t>(size), document.get(), false);

@@ -74,7 +74,7 @@ inline void InstallLegacyHooks() {
 // when the engine cannot start.
 inline bool InstallDocumentModel() {
   static const bool ready = [] {
-    if (vel::InitEngine() == 0) return false;
+    if (vel::InitEngine(vel::ProgramModules()) == 0) return false;
     vel::InstallConstructions(vel::ProgramModules());
     vel::InstallValues(vel::ProgramModules());
     static ModelTextServices texts;
@@ -98,7 +98,7 @@ inline void CheckSavesAndRereads(vel::SketchDocument* document) {
   void* block = vel::TakeMemoryStreamBlock(out, &length);
   if (!vel::IsFailure(saved) && block != nullptr) {
     vel::SketchDocument* again = nullptr;
-    if (vel::NewSketchDocument(nullptr, &again) == vel::kStatusOk) {
+    if (vel::NewSketchDocument(nullptr, vel::ProgramModules(), &again) == vel::kStatusOk) {
       const vel::SketchDocumentPtr reread(again);
       const vel::LoadResult status = vel::LoadDocumentFromMemory(static_cast<const uint8_t*>(block),
                                                                  length, reread.get(), false);

@@ -78,7 +78,8 @@ class FuzzObjects : public ExpressionObjects {
   Expression* FunctionExpression(GObj* obj) override {
     return obj == function ? &functionBody : nullptr;
   }
-  bool EvaluateSampledFunction(const GObj*, double x, double* value) override {
+  bool EvaluateSampledFunction(const vel::Sketch&, const vel::GObj*, double x,
+                               double* value) override {
     *value = std::sqrt(x);
     return !std::isnan(*value);
   }
@@ -97,7 +98,7 @@ struct World {
 World& TheWorld() {
   static World* world = [] {
     auto* w = new World;
-    w->sketch = CreateSketch(nullptr);
+    w->sketch = CreateSketch(nullptr, ProgramModules());
     Sketch& sketch = *w->sketch;
     GObj* made[3] = {};
     for (GObj*& obj : made) {

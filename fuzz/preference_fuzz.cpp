@@ -10,6 +10,7 @@
 #include "document/stream.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ vel::StreamHandle PaddedStreamOver(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = vel::InitEngine() != 0;
+  static const bool ready = vel::InitEngine(vel::ProgramModules()) != 0;
   if (!ready || size > (1u << 20)) return 0;
   vel::StreamHandle h = PaddedStreamOver(data, size);
   if (h == vel::kNoStream) return 0;

@@ -354,7 +354,8 @@ bool BuildDragGrid(Sketch& sketch, int64_t objectCount = 10000) {
 
 int Run(const std::string& output, int mode) {
   SketchDocument* created = nullptr;
-  if (NewSketchDocument(nullptr, &created) != kStatusOk || created == nullptr) return 1;
+  if (NewSketchDocument(nullptr, ProgramModules(), &created) != kStatusOk || created == nullptr)
+    return 1;
   SketchDocumentPtr document(created);
   PageRecord* page = nullptr;
   if (IsFailure(SketchDocument::AddPage(document.get(), nullptr, false, &page)) ||
@@ -437,12 +438,12 @@ int main(int argc, char** argv) {
   // The letter sequences of the labels are in the string catalogue.
   InstallCommandsLibraryServices(ProgramModules());
   SetPreferenceFilePath((folder / "preferences.dat").u16string());
-  if (InitEngine() == 0) {
+  if (InitEngine(ProgramModules()) == 0) {
     std::fputs("make_sample: the engine could not start\n", stderr);
     return 1;
   }
   const int result = Run(argv[argc - 1], mode);
-  ShutdownEngine();
+  ShutdownEngine(ProgramModules());
   std::filesystem::remove_all(folder, error);
   return result;
 }

@@ -55,9 +55,10 @@ class CommandHost {
   virtual void CompletePendingPointerAction(Sketch* sketch);
   virtual bool LongOperationBusy() { return false; }
 
-  // Menu side of a row change: the custom-transformation section (kind 15),
-  // the text format bar (a row of owner kind 1), or the item's own text and
-  // enabled and checked state.
+  // Menu side of a row change: the custom-transformation section (text kind
+  // kTextKindTransformSection), the text format bar (a row owned by
+  // kRowOwnerTextFormatBar), or the item's own text and enabled and checked
+  // state.
   virtual void UpdateTransformSection(int32_t /*enabled*/) {}
   // The custom-transformation section's names changed: the menus follow.
   virtual void RebuildTransformSection() {}

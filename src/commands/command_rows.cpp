@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "commands/command_host.h"
+#include "commands/menu_item_text.h"
 #include "engine/base/catalogue.h"
 #include "engine/base/refresh_class.h"
 #include "engine/memory/reserve_alloc.h"
@@ -47,7 +48,6 @@ RowTable& Table() {
 constexpr uint32_t kSummaryClasses = RefreshClassBit(RefreshClass::Selection) |
                                      RefreshClassBit(RefreshClass::SelectionDetail) |
                                      RefreshClassBit(RefreshClass::Motion);
-constexpr uint16_t kTransformSectionKind = 15;
 
 CommandRow* RowAt(int32_t row) {
   if (row < 0 || row >= Table().capacity) return nullptr;
@@ -80,7 +80,7 @@ const CommandRecord& RecordOf(const CommandRow& row) {
 void ApplyCommandRowChange(Sketch* sketch, int32_t rowIndex, const CommandRow& row, int32_t kind,
                            int32_t enabled, int32_t text, CommandAction action, bool textChanged) {
   CommandHost& host = CommandHostSvc();
-  if (kind == kTransformSectionKind) {
+  if (kind == kTextKindTransformSection) {
     host.UpdateTransformSection(enabled);
   } else if (row.ownerKind == kRowOwnerTextFormatBar) {
     host.UpdateTextFormatBar(enabled);

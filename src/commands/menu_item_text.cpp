@@ -118,7 +118,7 @@ std::u16string GenusDisplayName(int32_t genus, bool plural) {
 }
 
 bool TextKindChecked(int32_t kind) {
-  return kind == 3 || kind == 10;
+  return kind == kTextKindSelectionChecked || kind == kTextKindChecked;
 }
 
 std::u16string ComposeMenuItemText(Sketch* sketch, int32_t textIndex, int32_t kind) {
@@ -129,7 +129,7 @@ std::u16string ComposeMenuItemText(Sketch* sketch, int32_t textIndex, int32_t ki
       sketch != nullptr ? SelectedObjects(*sketch) : std::vector<GObj*>{};
   switch (kind) {
     case 1:
-    case 3:
+    case kTextKindSelectionChecked:
     case 4:
       return Fill(templateText, {SelectionField(census)});
     case 2:

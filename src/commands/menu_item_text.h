@@ -12,7 +12,11 @@ namespace vel {
 struct Sketch;
 
 // Text kinds with a meaning of their own besides placeholders.
+// The selection fills the placeholders and the item shows a check mark.
+inline constexpr int32_t kTextKindSelectionChecked = 3;
 inline constexpr int32_t kTextKindUndoStep = 5;
+// The text as it stands, with a check mark.
+inline constexpr int32_t kTextKindChecked = 10;
 // The item's enabled state also holds for the items of the Text submenu.
 inline constexpr int32_t kTextKindTextSubmenu = 12;
 inline constexpr int32_t kTextKindArcInterior = 13;
@@ -24,7 +28,7 @@ inline constexpr int32_t kTextKindTransformSection = 15;
 // label is not part of it.
 std::u16string ComposeMenuItemText(Sketch* sketch, int32_t textIndex, int32_t kind);
 
-// Kinds 3 and 10 show the item checked.
+// kTextKindSelectionChecked and kTextKindChecked show the item checked.
 bool TextKindChecked(int32_t kind);
 
 // A name (of a tool, a document, a font) as a menu shows it as typed: every

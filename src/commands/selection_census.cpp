@@ -39,11 +39,11 @@ bool HasChildren(const Sketch& sketch, const GObj* obj) {
   return sketch.heap.GetBlockData(obj->dependents, &count) != nullptr && count > 0;
 }
 
-bool ValueFinite(const GObj* obj) {
+bool ValueFinite(const Sketch& sketch, const GObj* obj) {
   if (!obj->defined) return false;
   double value = 0.0;
   // A value whose class has no reader yet counts by its defined flag.
-  if (!ReadObjectValue(obj, &value)) return true;
+  if (!ReadObjectValue(sketch, obj, &value)) return true;
   return std::isfinite(value);
 }
 
@@ -174,7 +174,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
     const int32_t motion = host.MotionState(*sketch, obj);
     if (motion >= 2) c.SetFlag(kFlagSomeInMotion, true);
     if (motion < 3) allDriven = false;
-    if (GenusIsA(genus, Genus::Value) && !ValueFinite(obj)) valuesFinite = false;
+    if (GenusIsA(genus, Genus::Value) && !ValueFinite(*sketch, obj)) valuesFinite = false;
     if (IsFreePointObject(obj) || IsFreeParameterObject(obj)) anyFree = true;
     if (RowOf(*obj) == ConstraintRow::DynamicColor) c.SetFlag(kFlagSomeColorCopy, true);
 

@@ -36,7 +36,7 @@ PointD PositionOf(const GObj* obj) {
   return PointD{AsPoint(obj)->x, AsPoint(obj)->y};
 }
 
-std::vector<GObj*> Of(int32_t genus, const std::vector<GObj*>& selection) {
+std::vector<GObj*> Of(Genus genus, const std::vector<GObj*>& selection) {
   std::vector<GObj*> out;
   for (GObj* obj : selection)
     if (GenusIsA(obj->genus, genus)) out.push_back(obj);
@@ -67,7 +67,7 @@ bool OnCircle(PointD p, double cx, double cy, double radius) {
   return std::fabs(dx * dx + dy * dy - radius * radius) < kOnCircleTolerance * radius;
 }
 
-bool PointsOnCircle(const std::vector<GObj*>& selection) {
+bool PointsOnCircle(const Sketch& sketch, const std::vector<GObj*>& selection) {
   std::vector<GObj*> points;
   const GObj* circle = nullptr;
   for (GObj* obj : selection) {
@@ -78,7 +78,7 @@ bool PointsOnCircle(const std::vector<GObj*>& selection) {
   }
   if (circle != nullptr) {
     CircleRecord rec;
-    if (!GetCircleRecord(circle, &rec)) return false;
+    if (!GetCircleRecord(sketch, circle, &rec)) return false;
     for (const GObj* p : points)
       if (!OnCircle(PositionOf(p), rec.cx, rec.cy, rec.r)) return false;
     return true;
@@ -93,7 +93,7 @@ bool PointsOnCircle(const std::vector<GObj*>& selection) {
 }
 
 bool StraightsIntersect(const std::vector<GObj*>& selection) {
-  const std::vector<GObj*> straights = Of(ToIndex(Genus::Straight), selection);
+  const std::vector<GObj*> straights = Of(Genus::Straight, selection);
   if (straights.size() < 2) return false;
   LineGeometry a;
   LineGeometry b;
@@ -109,8 +109,8 @@ bool StraightsIntersect(const std::vector<GObj*>& selection) {
 }
 
 bool RayMeetsPolygon(Sketch* sketch, const std::vector<GObj*>& selection) {
-  const std::vector<GObj*> rays = Of(ToIndex(Genus::Ray), selection);
-  const std::vector<GObj*> polygons = Of(ToIndex(Genus::Polygon), selection);
+  const std::vector<GObj*> rays = Of(Genus::Ray, selection);
+  const std::vector<GObj*> polygons = Of(Genus::Polygon, selection);
   if (rays.empty() || polygons.empty() || sketch == nullptr) return false;
   LineGeometry line;
   PolygonView polygon;
@@ -126,7 +126,7 @@ int32_t PathIntersections(const Sketch* sketch, const std::vector<GObj*>& select
                           SelectionCensus& c) {
   if (c.pathIntersections != -2) return c.pathIntersections;
   c.pathIntersections = 0;
-  const std::vector<GObj*> paths = Of(ToIndex(Genus::Path), selection);
+  const std::vector<GObj*> paths = Of(Genus::Path, selection);
   if (paths.size() != 2) return 0;
   int32_t n = CensusHostSvc().PathIntersectionCount(paths[0], paths[1]);
   // Pairs the numeric routine takes (a polygon, an interior, a plot) are
@@ -136,13 +136,14 @@ int32_t PathIntersections(const Sketch* sketch, const std::vector<GObj*>& select
   if (n < 0 && sketch != nullptr && OrderGeneralIntersectionPair(*sketch, &first, &second)) {
     n = CountGeneralIntersections(*sketch, first, second);
   }
-  if (n < 0) n = CountCrossings(paths[0], paths[1]);
+  // Paths were selected, so there is a sketch.
+  if (n < 0 && sketch != nullptr) n = CountCrossings(*sketch, paths[0], paths[1]);
   c.pathIntersections = n;
   return n;
 }
 
 bool SharedEndpoint(const std::vector<GObj*>& selection) {
-  const std::vector<GObj*> straights = Of(ToIndex(Genus::Straight), selection);
+  const std::vector<GObj*> straights = Of(Genus::Straight, selection);
   if (straights.size() != 2) return false;
   LineGeometry a;
   LineGeometry b;
@@ -203,23 +204,23 @@ struct Figure {
   CircleRecord circle;
 };
 
-bool ReadFigure(const GObj* obj, Figure* out) {
+bool ReadFigure(const Sketch& sketch, const GObj* obj, Figure* out) {
   int32_t isChord = 0;
   if (GObj::GetLineGeometry(obj, &out->geometry, &out->kind, &isChord)) {
     out->line = true;
     out->chord = isChord != 0;
     return true;
   }
-  return GetCircleRecord(obj, &out->circle);
+  return GetCircleRecord(sketch, obj, &out->circle);
 }
 
 }  // namespace
 
-int32_t CountCrossings(const GObj* first, const GObj* second) {
+int32_t CountCrossings(const Sketch& sketch, const GObj* first, const GObj* second) {
   if (first == nullptr || second == nullptr) return 0;
   Figure a;
   Figure b;
-  if (!ReadFigure(first, &a) || !ReadFigure(second, &b)) return 0;
+  if (!ReadFigure(sketch, first, &a) || !ReadFigure(sketch, second, &b)) return 0;
   PointD point;
   int32_t count = 0;
   if (a.line && b.line) {
@@ -249,7 +250,7 @@ int32_t CountSelectedCrossings(const Sketch* sketch) {
   const std::vector<GObj*> selection =
       (sketch != nullptr ? SelectedObjects(*sketch) : std::vector<GObj*>{});
   if (selection.size() < 2) return 0;
-  return CountCrossings(selection[0], selection[1]);
+  return CountCrossings(*sketch, selection[0], selection[1]);
 }
 
 int32_t EvalStatePredicate(Sketch* sketch, int32_t p, int32_t row, int32_t record) {
@@ -268,7 +269,7 @@ int32_t EvalStatePredicate(Sketch* sketch, int32_t p, int32_t row, int32_t recor
       result = c.collinear == 1;
       break;
     case 2:
-      result = PointsOnCircle(selection);
+      result = sketch != nullptr && PointsOnCircle(*sketch, selection);
       break;
     case 3:
       Collinearity(selection, c);

@@ -19,7 +19,7 @@ int32_t EvalStatePredicate(Sketch* sketch, int32_t p, int32_t row, int32_t recor
 // How often the two objects cross: 0, 1 or 2. Each is taken as a line when
 // it has line geometry (an arc through its chord), otherwise as a circle
 // or arc; an object with neither gives 0.
-int32_t CountCrossings(const GObj* first, const GObj* second);
+int32_t CountCrossings(const Sketch& sketch, const GObj* first, const GObj* second);
 // The same for the first two selected objects.
 int32_t CountSelectedCrossings(const Sketch* sketch);
 

@@ -41,8 +41,8 @@ struct Frame {
   }
 };
 
-bool ReadFrame(const GObj* system, Frame* out) {
-  const auto frame = Access().coordSystemFrame;
+bool ReadFrame(const Sketch& sketch, const GObj* system, Frame* out) {
+  const auto frame = Access(sketch).coordSystemFrame;
   if (system == nullptr || frame == nullptr || !frame(system, &out->origin, &out->ux, &out->uy)) {
     return false;
   }
@@ -104,9 +104,10 @@ bool ReadLineEquation(const GObj* straight, const Frame& frame, Reading* out) {
   return true;
 }
 
-bool ReadCircleEquation(const GObj* circle, const Frame& frame, Reading* out) {
+bool ReadCircleEquation(const Sketch& sketch, const GObj* circle, const Frame& frame,
+                        Reading* out) {
   CircleRecord record;
-  if (circle == nullptr || !GetCircleRecord(circle, &record)) return false;
+  if (circle == nullptr || !GetCircleRecord(sketch, circle, &record)) return false;
   const PointD centre = frame.ToCoordinates(PointD{record.cx, record.cy});
   // The terms of (x - cx) and (y - cy); + 0.0 keeps a centre on an axis
   // from reading as a negative zero.
@@ -134,7 +135,7 @@ bool ReadCircleEquation(const GObj* circle, const Frame& frame, Reading* out) {
 
 bool Read(const Sketch& sketch, const GObj* obj, GObj** parents, Reading* out) {
   Frame frame;
-  if (ParentCount(sketch, obj) < 2 || !ReadFrame(parents[1], &frame)) return false;
+  if (ParentCount(sketch, obj) < 2 || !ReadFrame(sketch, parents[1], &frame)) return false;
   switch (RowOf(*obj)) {
     case ConstraintRow::Coordinates: {
       PointD p;
@@ -158,7 +159,7 @@ bool Read(const Sketch& sketch, const GObj* obj, GObj** parents, Reading* out) {
       if (!ReadLineEquation(parents[0], frame, out)) return false;
       break;
     case ConstraintRow::CircleEquation:
-      if (!ReadCircleEquation(parents[0], frame, out)) return false;
+      if (!ReadCircleEquation(sketch, parents[0], frame, out)) return false;
       break;
     default:
       return false;
@@ -259,7 +260,7 @@ void FillNumbers(const Sketch& sketch, Caption* c, const Reading& reading) {
     TextNodeSvc().MarkTextNodeDirty(choice);
   }
   const SketchDefaults& d = sketch.defaults;
-  const NumberWriter& writer = TheNumberWriter();
+  const NumberWriter& writer = TheNumberWriter(sketch);
   for (int32_t i = 0; i < kAnalyticNumberCount; ++i) {
     const int32_t kind = form.kinds[i];
     const int32_t entry = form.entries[i];

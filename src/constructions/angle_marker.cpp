@@ -398,7 +398,7 @@ void MarkerStyleCommand(Sketch& sketch, GObj* marker, int32_t arcCount, int32_t 
 bool ConstructFromSharedEndpoint(Sketch& sketch, GObj* first, GObj* second, int32_t context,
                                  ObjectPairResult* out) {
   const ObjectPairConstruction construct =
-      ProgramModules().Hooks<ObjectPairConstructionHook>().Get().construct;
+      sketch.modules.Hooks<ObjectPairConstructionHook>().Get().construct;
   if (first == nullptr || second == nullptr || first == second || construct == nullptr) {
     return false;
   }

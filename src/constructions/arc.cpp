@@ -559,7 +559,7 @@ void EvaluateArcOnCircle(Sketch& sketch, GObj* obj, GObj** parents) {
   }
   if (RowOf(*obj) == ConstraintRow::ArcOnCircle) {
     CircleRecord circle;
-    if (!HasCircleLayout(parents[0]) || !GetCircleRecord(parents[0], &circle)) {
+    if (!HasCircleLayout(parents[0]) || !GetCircleRecord(sketch, parents[0], &circle)) {
       obj->defined = 0;
       return;
     }

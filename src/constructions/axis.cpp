@@ -185,7 +185,8 @@ void EvaluateUnitLength(Sketch& sketch, GObj* obj, GObj** parents) {
     length = std::sqrt(line.dx * line.dx + line.dy * line.dy);
   } else {
     double v = 0.0;
-    if (source == nullptr || !source->defined || !ReadObjectValue(source, &v) || std::isinf(v)) {
+    if (source == nullptr || !source->defined || !ReadObjectValue(sketch, source, &v) ||
+        std::isinf(v)) {
       obj->defined = 0;
       return;
     }

@@ -57,7 +57,8 @@ void ResetLayout(Sketch& sketch, GObj* obj) {
     TextNodeSvc().MarkTextNodeDirty(AsCaption(obj)->text.root);
   if (obj->givenIndex != -1) return;
   const GObjClass* cls = GetClass(obj->classIndex);
-  if (TextLayoutRoutine layout = GetTextLayoutRoutine(cls->textCategory)) layout(sketch, obj);
+  if (TextLayoutRoutine layout = GetTextLayoutRoutine(sketch, cls->textCategory))
+    layout(sketch, obj);
 }
 
 void Layout(Sketch&, GObj* obj) {

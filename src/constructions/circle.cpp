@@ -58,7 +58,7 @@ bool HasCircleLayout(const GObj* obj) {
          obj->allocatedSize >= sizeof(Circle);
 }
 
-bool GetCircleRecord(const GObj* obj, CircleRecord* out) {
+bool GetCircleRecord(const Sketch& sketch, const GObj* obj, CircleRecord* out) {
   if (obj == nullptr || out == nullptr) return false;
   if (HasCircleLayout(obj)) {
     const Circle* c = AsCircle(obj);
@@ -69,7 +69,7 @@ bool GetCircleRecord(const GObj* obj, CircleRecord* out) {
     return true;
   }
   if (ClassOf(obj) == ObjectClass::Arc || ClassOf(obj) == ObjectClass::ArcInterior) {
-    const auto arcRecord = Access().arcRecord;
+    const auto arcRecord = Access(sketch).arcRecord;
     return arcRecord != nullptr && arcRecord(obj, out);
   }
   return false;
@@ -226,7 +226,7 @@ void EvaluateCircleCenterRadius(Sketch& sketch, GObj* obj, GObj** parents) {
   } else {
     double value = 0.0;
     // NaN fails the comparison as well.
-    if (second == nullptr || !second->defined || !ReadObjectValue(second, &value) ||
+    if (second == nullptr || !second->defined || !ReadObjectValue(sketch, second, &value) ||
         !std::isfinite(value) || !(value > 0.0)) {
       obj->defined = 0;
       return;

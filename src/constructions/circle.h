@@ -57,7 +57,7 @@ bool HasCircleLayout(const GObj* obj);
 
 // A circle, circle interior or arc as the intersection routines read it;
 // false for other objects (and for arcs until their class is installed).
-bool GetCircleRecord(const GObj* obj, CircleRecord* out);
+bool GetCircleRecord(const Sketch& sketch, const GObj* obj, CircleRecord* out);
 
 // Outline hit with line width w: within the pick radius plus half the
 // width on either side of the screen radius R about the screen centre S.

@@ -62,16 +62,18 @@ struct ClassAccess {
   bool (*pictureSize)(const GObj* picture, int32_t* width, int32_t* height) = nullptr;
 };
 
-// The readers the classes installed (Modules::Hooks<ClassAccess>, one field
-// per class); read the record once per call where several are needed.
-const ClassAccess& Access();
+// The readers the classes installed in the sketch's modules
+// (Modules::Hooks<ClassAccess>, one field per class); read the record once
+// per call where several are needed.
+const ClassAccess& Access(const Sketch& sketch);
 
-// Convenience forms that answer false when no reader is installed.
-bool ReadObjectValue(const GObj* obj, double* value);
+// Convenience forms that answer false when no reader is installed; the
+// object is one of the sketch's.
+bool ReadObjectValue(const Sketch& sketch, const GObj* obj, double* value);
 bool IsUnderConstruction(const Sketch& sketch, const GObj* obj);
 // The polygon view on the sketch; false without a reader or a polygon.
 bool ReadPolygonView(Sketch& sketch, const GObj* polygon, PolygonView* out);
-bool ReadFunctionPlotForm(const GObj* function, int32_t* form);
-bool ReadPictureSize(const GObj* picture, int32_t* width, int32_t* height);
+bool ReadFunctionPlotForm(const Sketch& sketch, const GObj* function, int32_t* form);
+bool ReadPictureSize(const Sketch& sketch, const GObj* picture, int32_t* width, int32_t* height);
 
 }  // namespace vel

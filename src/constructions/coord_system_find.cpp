@@ -157,7 +157,7 @@ GObj* FindDefaultCoordSystem(Sketch& sketch, int32_t form, int32_t trigX, int32_
     SetMark(sketch, kSlotCoordSystem, winner, nullptr, true);
     return winner;
   }
-  const CoordSystemCreator creator = ProgramModules().Hooks<CoordSystemCreatorHook>().Get().create;
+  const CoordSystemCreator creator = sketch.modules.Hooks<CoordSystemCreatorHook>().Get().create;
   if (!create || creator == nullptr) return nullptr;
   GObj* made = creator(sketch, trigX, form, trigY, xRange, yRange);
   if (!IsCoordSystem(made)) return nullptr;

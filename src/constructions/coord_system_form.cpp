@@ -56,26 +56,23 @@ GObj* UnitPointOf(const Sketch& sketch, const GObj* axis) {
 // The row a unit point may change to keeps its parent: rows UnitPointSquare and
 // UnitPointRect hang on the other unit point, UnitPointSquare2 and
 // UnitPointRect2 on the other axis.
-bool SameParentKind(int32_t row, int32_t target) {
-  const bool onPoint = target == ToIndex(ConstraintRow::UnitPointSquare) ||
-                       target == ToIndex(ConstraintRow::UnitPointRect);
-  if (onPoint)
-    return row == ToIndex(ConstraintRow::UnitPointSquare) ||
-           row == ToIndex(ConstraintRow::UnitPointRect);
-  return row == ToIndex(ConstraintRow::UnitPointSquare2) ||
-         row == ToIndex(ConstraintRow::UnitPointRect2);
+bool SameParentKind(ConstraintRow row, ConstraintRow target) {
+  const bool onPoint =
+      target == ConstraintRow::UnitPointSquare || target == ConstraintRow::UnitPointRect;
+  if (onPoint) return row == ConstraintRow::UnitPointSquare || row == ConstraintRow::UnitPointRect;
+  return row == ConstraintRow::UnitPointSquare2 || row == ConstraintRow::UnitPointRect2;
 }
 
 // The vertical unit point redefined as `row`; false when the axis has no
 // unit point that can take that row.
-bool Redefine(const Sketch& sketch, const GObj* vertical, int32_t row, int32_t hidden,
+bool Redefine(const Sketch& sketch, const GObj* vertical, ConstraintRow row, int32_t hidden,
               int32_t reselect, FormPlan* plan) {
   GObj* point = UnitPointOf(sketch, vertical);
   if (point == nullptr) return false;
-  if (point->row == row) return true;
-  if (!SameParentKind(point->row, row)) return false;
+  if (RowOf(*point) == row) return true;
+  if (!SameParentKind(RowOf(*point), row)) return false;
   plan->unitPoint = point;
-  plan->row = row;
+  plan->row = ToIndex(row);
   plan->hidden = hidden;
   plan->reselect = reselect;
   return true;
@@ -89,23 +86,22 @@ bool PlanForm(const Sketch& sketch, const GObj* h, const GObj* v, int32_t form, 
       if (RowOf(*h) == ConstraintRow::UnitCircleAxis) return true;
       if (RowOf(*h) == ConstraintRow::Axis) {
         return RowOf(*v) == ConstraintRow::Axis &&
-               Redefine(sketch, v, ToIndex(ConstraintRow::UnitPointSquare), kHiddenUnderNewObject,
-                        0, plan);
+               Redefine(sketch, v, ConstraintRow::UnitPointSquare, kHiddenUnderNewObject, 0, plan);
       }
       if (RowOf(*h) == ConstraintRow::AxisUnitLength) {
         return RowOf(*v) == ConstraintRow::Axis
-                   ? Redefine(sketch, v, ToIndex(ConstraintRow::UnitPointSquare2),
-                              kHiddenUnderNewObject, 0, plan)
-                   : Redefine(sketch, v, ToIndex(ConstraintRow::UnitPointSquare),
-                              kHiddenUnderNewObject, 0, plan);
+                   ? Redefine(sketch, v, ConstraintRow::UnitPointSquare2, kHiddenUnderNewObject, 0,
+                              plan)
+                   : Redefine(sketch, v, ConstraintRow::UnitPointSquare, kHiddenUnderNewObject, 0,
+                              plan);
       }
       return false;
     case kGridRectangular:
       if (RowOf(*h) == ConstraintRow::Axis)
-        return Redefine(sketch, v, ToIndex(ConstraintRow::UnitPointRect), kShown, 1, plan);
+        return Redefine(sketch, v, ConstraintRow::UnitPointRect, kShown, 1, plan);
       if (RowOf(*h) == ConstraintRow::AxisUnitLength) {
         return RowOf(*v) == ConstraintRow::AxisUnitLength ||
-               Redefine(sketch, v, ToIndex(ConstraintRow::UnitPointRect2), kShown, 1, plan);
+               Redefine(sketch, v, ConstraintRow::UnitPointRect2, kShown, 1, plan);
       }
       return false;
     default:

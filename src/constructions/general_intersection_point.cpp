@@ -24,9 +24,9 @@ void EvaluateGeneralIntersection(Sketch& sketch, GObj* obj, GObj** parents) {
   Point::UpdateScreenPosition(obj);
 }
 
-void InstallGeneralIntersection() {
+void InstallGeneralIntersection(Modules& modules) {
   MutableConstraint(ConstraintRow::IntersectGeneral)->Evaluate = &EvaluateGeneralIntersection;
-  InstallGeneralIntersectionCache(ProgramModules());
+  InstallGeneralIntersectionCache(modules);
 }
 
 }  // namespace vel

@@ -47,15 +47,15 @@ void PlaceAtOwnPosition(Sketch& sketch, GObj* obj) {
 void InstallConstructions(Modules& modules) {
   modules.Hooks<EngineHooks>().Set(&EngineHooks::scaleMarkShapes, &ScaleMarkShapes);
 
-  InstallPointClass();
+  InstallPointClass(modules);
   modules.Hooks<UndoHooks>().Set(&UndoHooks::placeAtOwnPosition, &PlaceAtOwnPosition);
-  InstallStraightClass();
+  InstallStraightClass(modules);
   // Axes share the straight rows and refresh: after the straights.
   InstallAxisClass(modules);
   InstallCircleClasses();
   InstallArcClasses(modules);
   InstallStraightAndCircleSamplers();
-  InstallGeneralIntersection();
+  InstallGeneralIntersection(modules);
   InstallPolygonClass(modules);
   InstallAngleMarkerClass(modules);
   InstallTickMarkClass(modules);

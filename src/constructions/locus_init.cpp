@@ -17,6 +17,7 @@
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 
 namespace vel {
 namespace {
@@ -35,10 +36,15 @@ constexpr uint32_t kAttributeLineWidth = 0x8;
 constexpr std::array<int32_t, kTraceKindCount> kFallbackSampleBytes = {
     32, 48, 40, 0, 112, static_cast<int32_t>(sizeof(LocusTraceSample)), 64, 24, 16};
 
+// The domains value loci were last given, offered to the next: kept by
+// the program's workspace.
+struct RememberedDomains {
+  std::array<LocusDomain, 3> domains = {LocusDomain{0.0, 1.0}, LocusDomain{0.0, kTwoPi},
+                                        LocusDomain{-1.0, -1.0}};
+};
+
 std::array<LocusDomain, 3>& Remembered() {
-  static std::array<LocusDomain, 3> domains = {LocusDomain{0.0, 1.0}, LocusDomain{0.0, kTwoPi},
-                                               LocusDomain{-1.0, -1.0}};
-  return domains;
+  return CurrentWorkspace().Part<RememberedDomains>().domains;
 }
 
 const EnginePreferences& Prefs() {
@@ -101,11 +107,11 @@ void DomainFromPath(const Sketch* sketch, Locus* l, GObj* path) {
   if (pc->ParameterDomain != nullptr) l->domainMode = pc->ParameterDomain(*sketch, path);
 }
 
-int32_t PictureSampleCount(const GObj* picture) {
+int32_t PictureSampleCount(const Sketch& sketch, const GObj* picture) {
   const int32_t cap = std::min(kMaxPictureSamples, Prefs().maxSampleCount);
   int32_t width = 0;
   int32_t height = 0;
-  if (!ReadPictureSize(picture, &width, &height) || width <= 0 || height <= 0) return cap;
+  if (!ReadPictureSize(sketch, picture, &width, &height) || width <= 0 || height <= 0) return cap;
   const int64_t pixels = int64_t{width} * height;
   return static_cast<int32_t>(std::min<int64_t>(pixels, cap));
 }
@@ -128,7 +134,7 @@ void InitPlot(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   obj->color = SlotColor(sketch, kPlotColorSlot, obj->color);
   if (RowOf(*obj) == ConstraintRow::FunctionPlot) {
     int32_t form = l->form;
-    if (!ReadFunctionPlotForm(ParentAt(*sketch, obj, 0), &form)) form = l->form;
+    if (!ReadFunctionPlotForm(*sketch, ParentAt(*sketch, obj, 0), &form)) form = l->form;
     l->form = form >= kFormYOfX && form <= kFormThetaOfR ? form : kFormYOfX;
     if (block == nullptr ||
         (CreationContextOf(sketch) == kCreateTool && l->form != kFormROfTheta)) {
@@ -151,7 +157,7 @@ void InitTransformedPicture(const Sketch& sketch, GObj* obj, const LocusBlock* b
   l->traceKind = GetTraceKind(kShapeKindTransformedPicture);
   l->perSampleColor = 0;
   l->startDirection = 0.0;
-  if (block == nullptr) l->sampleCount = PictureSampleCount(ParentAt(sketch, obj, 1));
+  if (block == nullptr) l->sampleCount = PictureSampleCount(sketch, ParentAt(sketch, obj, 1));
 }
 
 // Loci of rows Locus, ValueLocus and TransformLocus. False when the traced object cannot be
@@ -262,10 +268,6 @@ void LocusRememberDomain(const Sketch* sketch, const GObj* locus) {
   }
 }
 
-void ResetRememberedLocusDomains() {
-  Remembered() = {LocusDomain{0.0, 1.0}, LocusDomain{0.0, kTwoPi}, LocusDomain{-1.0, -1.0}};
-}
-
 void PlotDefaultDomain(const Sketch* sketch, const GObj* plot, int32_t form, double* domainMin,
                        double* domainMax) {
   *domainMin = 10.0;
@@ -284,7 +286,7 @@ void PlotDefaultDomain(const Sketch* sketch, const GObj* plot, int32_t form, dou
   PointD origin{};
   double sx = 0.0;
   double sy = 0.0;
-  const auto frame = Access().coordSystemFrame;
+  const auto frame = Access(*sketch).coordSystemFrame;
   if (system == nullptr || !system->defined || visible == nullptr || frame == nullptr ||
       !frame(system, &origin, &sx, &sy) || !(sx > 0.0) || !(sy > 0.0)) {
     return;
@@ -419,7 +421,7 @@ int32_t LocusInit(Sketch& sketch, GObj* obj, void* initData) {
     } else if (row != ConstraintRow::TransformPicture) {
       l->sampleCount = DefaultLocusSampleCount(traced);
     } else if (block != nullptr) {
-      l->sampleCount = PictureSampleCount(ParentAt(sketch, obj, 1));
+      l->sampleCount = PictureSampleCount(sketch, ParentAt(sketch, obj, 1));
     }
   }
   l->sampleCount = ClampLocusSampleCount(obj, l->sampleCount);

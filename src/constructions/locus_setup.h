@@ -100,7 +100,6 @@ LocusDomain RememberedLocusDomain(const Sketch* sketch, int32_t kind);
 // Locus::RememberDomain: an accepted value locus' domain becomes the one of
 // its kind; a distance locus on the distance default resets that entry.
 void LocusRememberDomain(const Sketch* sketch, const GObj* locus);
-void ResetRememberedLocusDomains();
 
 // The paint layer of a locus tracing `traced` (a transformed picture paints
 // with the interiors; a locus of a locus with its locus; others with their

@@ -428,7 +428,7 @@ int32_t LocusPaintLayer(const Sketch& sketch, const Locus* locus, const GObj* tr
   if (IsLocus(traced)) return AsLocus(traced)->paintLayer;
   int32_t layer = 5;
   if (IsFunctionPlotRow(RowOf(*locus))) {
-    layer = GetClass(ToIndex(ObjectClass::Point))->layer;
+    layer = GetClass(ObjectClass::Point)->layer;
   } else if (traced != nullptr) {
     layer = GObj::GetLayer(sketch, traced);
   }

@@ -55,8 +55,8 @@ const std::array<MarkSlotDesc, kMarkSlotTableCount> kMarkSlotTable = {{
 
 namespace {
 
-const MarkSlotListeners& Listeners() {
-  return ProgramModules().Hooks<MarkSlotListeners>().Get();
+const MarkSlotListeners& Listeners(const Sketch& sketch) {
+  return sketch.modules.Hooks<MarkSlotListeners>().Get();
 }
 
 // Command-state classes that show the marked coordinate system.
@@ -102,8 +102,8 @@ void RecomputeInSlotBit(const MarkSlots& slots, GObj* obj) {
 }
 
 void TellDialog(Sketch& sketch, int32_t slot, bool marked) {
-  if (slot >= 2 && slot <= 23 && Listeners().dialogMark != nullptr) {
-    Listeners().dialogMark(sketch, slot, marked);
+  if (slot >= 2 && slot <= 23 && Listeners(sketch).dialogMark != nullptr) {
+    Listeners(sketch).dialogMark(sketch, slot, marked);
   }
 }
 
@@ -136,8 +136,8 @@ bool Inside(const ShortRect& r, double x, double y) {
 
 GObj* CreateFreePointAt(Sketch& sketch, PointD at) {
   uint16_t status = 0;
-  GObj* obj = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, kShown, nullptr, 0,
-                                       true, false, &status);
+  GObj* obj = CreateObjectWithDefaults(sketch, ConstraintRow::Free, 0, kShown, nullptr, 0, true,
+                                       false, &status);
   if (obj == nullptr) return nullptr;
   Point::MoveTo(sketch, obj, 1, nullptr, false, at.x, at.y);
   return RecordCreateUndo(sketch, status, obj, true);
@@ -164,8 +164,8 @@ GObj* CoordSystemOrigin(Sketch& sketch, GObj* system, bool allowHidden) {
 
 }  // namespace
 
-const MarkSlotListeners& GetMarkSlotListeners() {
-  return Listeners();
+const MarkSlotListeners& GetMarkSlotListeners(const Sketch& sketch) {
+  return Listeners(sketch);
 }
 
 void ClearMarkSlot(Sketch& sketch, int32_t slot, GObj* obj) {
@@ -325,7 +325,8 @@ void AnnounceMarkGroup(Sketch& sketch, int32_t slot, GObj* source) {
     objects[0] = source;
     if (count == 0) count = 1;
   }
-  if (Listeners().showFeedback != nullptr) Listeners().showFeedback(sketch, slot, objects, count);
+  if (Listeners(sketch).showFeedback != nullptr)
+    Listeners(sketch).showFeedback(sketch, slot, objects, count);
 }
 
 void OnMarkedObjectChanged(Sketch& sketch, GObj* obj, int32_t event) {
@@ -344,7 +345,7 @@ void OnMarkedObjectChanged(Sketch& sketch, GObj* obj, int32_t event) {
   }
   constexpr uint32_t kBitMarks = (1u << (kLastBitMark - kFirstBitMark + 1)) - 1;
   if ((obj->objectFlags & (kObjectInMarkSlot | kBitMarks)) == 0) return;
-  const MarkSlotListeners& listeners = Listeners();
+  const MarkSlotListeners& listeners = Listeners(sketch);
   if ((*slots)[kSlotCoordSystem].object == obj->self) {
     RefreshCoordSystemCommands(sketch);
     if ((event == 1 || event == 2) && listeners.findDefaultCoordSystem != nullptr) {

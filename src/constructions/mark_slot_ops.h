@@ -83,7 +83,7 @@ struct MarkSlotListeners {
   // or null.
   GObj* (*findDefaultCoordSystem)(Sketch& sketch, GObj* excluded) = nullptr;
 };
-const MarkSlotListeners& GetMarkSlotListeners();
+const MarkSlotListeners& GetMarkSlotListeners(const Sketch& sketch);
 
 // All work on the marks of the sketch given.
 int32_t SetMark(Sketch& sketch, int32_t slot, GObj* obj, GObj* source, bool announce);

@@ -1,11 +1,11 @@
 #include "constructions/number_writer.h"
 
-#include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 
-const NumberWriter& TheNumberWriter() {
-  return ProgramModules().Hooks<NumberWriter>().Get();
+const NumberWriter& TheNumberWriter(const Sketch& sketch) {
+  return sketch.modules.Hooks<NumberWriter>().Get();
 }
 
 }  // namespace vel

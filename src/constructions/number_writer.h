@@ -7,6 +7,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 struct TextNode;
 
 struct NumberWriter {
@@ -21,6 +23,6 @@ struct NumberWriter {
 };
 
 // The values library installs it: Modules::Hooks<NumberWriter>().
-const NumberWriter& TheNumberWriter();
+const NumberWriter& TheNumberWriter(const Sketch& sketch);
 
 }  // namespace vel

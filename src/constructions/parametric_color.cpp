@@ -34,8 +34,8 @@ bool IsOdd(double whole) {
 }
 
 // The value of a defined value object, finite; false otherwise.
-bool ReadParentValue(const GObj* obj, double* value) {
-  return obj != nullptr && obj->defined != 0 && ReadObjectValue(obj, value) &&
+bool ReadParentValue(const Sketch& sketch, const GObj* obj, double* value) {
+  return obj != nullptr && obj->defined != 0 && ReadObjectValue(sketch, obj, value) &&
          std::isfinite(*value);
 }
 
@@ -212,7 +212,7 @@ void Evaluate(Sketch& sketch, GObj* obj, GObj** parents) {
   const int32_t kind = p.mode & kColorKindMask;
   double v[3] = {0.0, 0.0, 0.0};
   for (int32_t i = 1; i < count; ++i) {
-    if (!ReadParentValue(parentAt(i), &v[i - 1])) {
+    if (!ReadParentValue(sketch, parentAt(i), &v[i - 1])) {
       obj->defined = 0;
       return;
     }

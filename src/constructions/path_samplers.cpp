@@ -48,10 +48,10 @@ int32_t CirclePointAndTangent(const Sketch&, GObj* path, double theta, PointD* p
   return 1;
 }
 
-void CircleIntersectSegment(const Sketch&, GObj* path, const LineGeometry& segment,
+void CircleIntersectSegment(const Sketch& sketch, GObj* path, const LineGeometry& segment,
                             IntersectionSamples* samples, int32_t segmentNumber) {
   CircleRecord circle;
-  if (!HasCircleLayout(path) || !path->defined || !GetCircleRecord(path, &circle)) return;
+  if (!HasCircleLayout(path) || !path->defined || !GetCircleRecord(sketch, path, &circle)) return;
   bool haveFirst = false;
   double firstT = 0.0;
   for (const int32_t which : {1, -1}) {

@@ -5,6 +5,8 @@
 
 namespace vel {
 
+class Modules;
+
 void InstallStraightAndCircleSamplers();
 
 // Parents: the two paths, as OrderGeneralIntersectionPair put them; the
@@ -12,6 +14,6 @@ void InstallStraightAndCircleSamplers();
 void EvaluateGeneralIntersection(Sketch& sketch, GObj* obj, GObj** parents);
 // The evaluator of the general-intersection row and the result-cache
 // callbacks that keep the crossings of each pair.
-void InstallGeneralIntersection();
+void InstallGeneralIntersection(Modules& modules);
 
 }  // namespace vel

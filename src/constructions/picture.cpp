@@ -308,13 +308,13 @@ bool CreateStore() {
 
 }  // namespace
 
-bool IsSourcePictureRow(int32_t row) {
-  return row == ToIndex(ConstraintRow::Free) || (row >= ToIndex(ConstraintRow::PictureHanging) &&
-                                                 row <= ToIndex(ConstraintRow::PictureThreePoints));
+bool IsSourcePictureRow(ConstraintRow row) {
+  return row == ConstraintRow::Free ||
+         (row >= ConstraintRow::PictureHanging && row <= ConstraintRow::PictureThreePoints);
 }
 
 bool IsSourcePicture(const GObj* obj) {
-  return IsPicture(obj) && IsSourcePictureRow(obj->row);
+  return IsPicture(obj) && IsSourcePictureRow(RowOf(*obj));
 }
 
 bool IsBadPictureDimension(int32_t value) {
@@ -412,7 +412,7 @@ int32_t Picture::Init(Sketch& sketch, GObj* obj, void* initData) {
         FreePictureEntry(&blank);
       }
     }
-  } else if (!IsSourcePictureRow(obj->row)) {
+  } else if (!IsSourcePictureRow(RowOf(*obj))) {
     // A picture made by a transformation shows its pre-image's image.
     if (const Picture* parent = SourceParentPicture(sketch, obj)) {
       p->displayWidth = parent->displayWidth;
@@ -646,7 +646,7 @@ GObj* FindSourcePicture(const Sketch& sketch, GObj* obj) {
   // Each step moves to a parent, so the walk ends within the sketch's size.
   for (int32_t guard = 0; obj != nullptr && guard < 1 << 20; ++guard) {
     if (ClassOf(obj) == ObjectClass::Picture) {
-      if (IsSourcePictureRow(obj->row)) return obj;
+      if (IsSourcePictureRow(RowOf(*obj))) return obj;
       obj = ParentAt(sketch, obj, 0);
     } else if (obj->genus < kGenusCount && GenusIsA(obj->genus, Genus::TransformedPicture)) {
       obj = ParentCount(sketch, obj) >= 2 ? ParentAt(sketch, obj, 1) : nullptr;

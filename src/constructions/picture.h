@@ -91,7 +91,7 @@ inline const Picture* AsPicture(const GObj* obj) {
 }
 // Rows Free and PictureHanging to PictureThreePoints own their image; every other picture row
 // derives it.
-bool IsSourcePictureRow(int32_t row);
+bool IsSourcePictureRow(ConstraintRow row);
 bool IsSourcePicture(const GObj* obj);
 // Pixel sizes 1..5000 are plausible; old documents are repaired otherwise.
 bool IsBadPictureDimension(int32_t value);

@@ -24,7 +24,7 @@ constexpr int32_t kPictureColorSlot = 14;
 struct Creation {
   Sketch* sketch = nullptr;
   PictureEntry image;
-  int32_t genus = ToIndex(Genus::Picture);
+  Genus genus = Genus::Picture;
   GObj* points[3] = {nullptr, nullptr, nullptr};
   int32_t pointCount = 0;
   GObj* made = nullptr;
@@ -53,8 +53,8 @@ GObj* Generate(int32_t, void* data, uint32_t* flags) {
   auto* c = static_cast<Creation*>(data);
   *flags = 0;
   ObjectBasics basics;
-  basics.classIndex = ToIndex(ObjectClass::Picture);
-  basics.genus = c->genus;
+  SetClass(basics, ObjectClass::Picture);
+  SetGenus(basics, c->genus);
   basics.opacity = 1.0f;
   basics.lineWidth = 1;
   basics.lineStyle = 2;
@@ -63,18 +63,17 @@ GObj* Generate(int32_t, void* data, uint32_t* flags) {
   HeapHandle params = 0;
   switch (c->pointCount) {
     case 3:
-      basics.row = ToIndex(ConstraintRow::PictureThreePoints);
+      SetRow(basics, ConstraintRow::PictureThreePoints);
       break;
     case 2:
-      basics.row = ToIndex(ConstraintRow::PictureTwoPoints);
+      SetRow(basics, ConstraintRow::PictureTwoPoints);
       break;
     case 1:
       params = CentredParams(c->sketch->heap);
-      basics.row = params != 0 ? ToIndex(ConstraintRow::PictureAtPoint)
-                               : ToIndex(ConstraintRow::PictureHanging);
+      SetRow(basics, params != 0 ? ConstraintRow::PictureAtPoint : ConstraintRow::PictureHanging);
       break;
     default:
-      basics.row = ToIndex(ConstraintRow::Free);
+      SetRow(basics, ConstraintRow::Free);
       break;
   }
   for (int32_t i = 0; i < c->pointCount; ++i) {
@@ -99,7 +98,7 @@ int32_t PictureGenusFromCode(int32_t code) {
 }
 
 bool PictureAdmitted(const Sketch& sketch, const PictureEntry& image) {
-  const auto admit = ProgramModules().Hooks<PictureAdmission>().Get().admit;
+  const auto admit = sketch.modules.Hooks<PictureAdmission>().Get().admit;
   return admit == nullptr || admit(sketch, int64_t{image.width} * image.height);
 }
 
@@ -113,8 +112,8 @@ GObj* CreatePictureObject(Sketch* sketch, PictureEntry image, int32_t genus, int
   Creation c;
   c.sketch = sketch;
   c.image = image;
-  c.genus = genus == ToIndex(Genus::Drawing) ? ToIndex(Genus::Drawing) : ToIndex(Genus::Picture);
-  if (c.genus == ToIndex(Genus::Drawing)) {
+  c.genus = genus == ToIndex(Genus::Drawing) ? Genus::Drawing : Genus::Picture;
+  if (c.genus == Genus::Drawing) {
     // A drawing without a visible pixel makes no picture.
     int32_t opaque = 0;
     int32_t transparent = 0;

@@ -57,7 +57,7 @@ void PropagatePictureColor(Sketch& sketch, GObj* source) {
 }  // namespace
 
 int32_t IsDerivedPictureRow(int32_t row) {
-  return IsSourcePictureRow(row) ? 0 : 1;
+  return IsSourcePictureRow(static_cast<ConstraintRow>(row)) ? 0 : 1;
 }
 
 void ShareImageOf(const Picture* picture, Picture* other) {

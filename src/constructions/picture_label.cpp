@@ -3,6 +3,7 @@
 #include "constructions/picture.h"
 #include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {
@@ -29,7 +30,7 @@ TextNode* BuildPictureLabelText(Sketch& sketch, GObj* picture, int32_t kind, Tex
   if (!IsPicture(picture)) return nullptr;
   if (style != nullptr) *style = picture->textStyle;
   TextNode* name = TextNodeSvc().BuildNameText(sketch, picture, nullptr, kNameLevel, 0);
-  const InlinePictureMaker maker = ProgramModules().Hooks<InlinePictureMakerHook>().Get().make;
+  const InlinePictureMaker maker = sketch.modules.Hooks<InlinePictureMakerHook>().Get().make;
   if (NormalizePictureLabelKind(kind) == kPictureLabelName || maker == nullptr) return name;
   return maker(picture, &sketch, name);
 }

@@ -1,11 +1,11 @@
 #include "constructions/picture_sampling.h"
 
-#include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 
-const PictureSamplerServices& PictureSampling() {
-  return ProgramModules().Hooks<PictureSamplerServices>().Get();
+const PictureSamplerServices& PictureSampling(const Sketch& sketch) {
+  return sketch.modules.Hooks<PictureSamplerServices>().Get();
 }
 
 }  // namespace vel

@@ -8,6 +8,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 struct PictureImage;
 struct PictureSampler;
 
@@ -22,6 +24,6 @@ struct PictureSamplerServices {
 };
 
 // Installed as Modules::Hooks<PictureSamplerServices>().
-const PictureSamplerServices& PictureSampling();
+const PictureSamplerServices& PictureSampling(const Sketch& sketch);
 
 }  // namespace vel

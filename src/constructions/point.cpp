@@ -106,7 +106,7 @@ bool ConfirmIntersection(const Sketch& sketch, const GObj* candidate, int32_t ro
   const GObj* first = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(parents, 0)));
   const GObj* second = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(parents, 1)));
   return first != nullptr && second != nullptr &&
-         MatchesIntersection(row, second, candidate, first);
+         MatchesIntersection(sketch, row, second, candidate, first);
 }
 
 int32_t UndefinedSentence(const Sketch& sketch, const GObj* point) {
@@ -176,7 +176,7 @@ void Point::UpdateParameterFromPosition(const Sketch& sketch, GObj* obj) {
     case ConstraintRow::UnitPointRect2: {
       double unit = 0.0;
       int32_t horizontal = 0;
-      const auto axisFrame = Access().axisFrame;
+      const auto axisFrame = Access(sketch).axisFrame;
       if (parent == nullptr || axisFrame == nullptr ||
           !axisFrame(parent, &origin, &unit, &horizontal)) {
         return;
@@ -219,7 +219,8 @@ int32_t Point::PathParameterStatus(const Sketch& sketch, const GObj* obj) {
   GObj* path = nullptr;
   if (RowOf(*obj) == ConstraintRow::PointAtValue) {
     const GObj* value = ParentAt(sketch, obj, 0);
-    if (value == nullptr || !value->defined || !ReadObjectValue(value, &v) || !std::isfinite(v)) {
+    if (value == nullptr || !value->defined || !ReadObjectValue(sketch, value, &v) ||
+        !std::isfinite(v)) {
       return kSentenceValueUndefined;
     }
     path = ParentAt(sketch, obj, 1);
@@ -328,7 +329,7 @@ void SetDefaultTextStyle(Sketch* sketch, int32_t kind, const TextStyle& style,
   }
 }
 
-void InstallPointClass() {
+void InstallPointClass(Modules& modules) {
   GObjClass* cls = MutableClass(ObjectClass::Point);
   cls->instanceSize = InstanceSizeOf<Point>();
   cls->HitTest = &Point::HitTest;
@@ -345,7 +346,7 @@ void InstallPointClass() {
   cls->RefreshScreenCopies = &Point::RefreshScreenCopies;
   InstallPointEvaluators();
 
-  HookSlot<ConstructionHooks>& hooks = ProgramModules().Hooks<ConstructionHooks>();
+  HookSlot<ConstructionHooks>& hooks = modules.Hooks<ConstructionHooks>();
   hooks.Set(&ConstructionHooks::confirmIntersection, &ConfirmIntersection);
   hooks.Set(&ConstructionHooks::pointUndefinedSentence, &UndefinedSentence);
 }

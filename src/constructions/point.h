@@ -16,6 +16,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct Sketch;
 
 struct TransferContext;
@@ -86,13 +88,14 @@ inline void Point::UpdateScreenPosition(GObj* obj) {
 
 // Whether an existing point of the same two parents already stands where a
 // new intersection of the row would be.
-bool MatchesIntersection(int32_t row, const GObj* second, const GObj* existing, const GObj* first);
+bool MatchesIntersection(const Sketch& sketch, int32_t row, const GObj* second,
+                         const GObj* existing, const GObj* first);
 
 // One crossing of an intersection row's parents (rows IntersectLineCircle1 to IntersectCircles2) as
 // the row's evaluator finds it, without falling back on the other crossing: which = +1 or -1 as the
 // routines of intersections.h take it. False when that crossing does not exist.
-bool IntersectionRoot(int32_t row, const GObj* parent0, const GObj* parent1, int32_t which,
-                      PointD* at);
+bool IntersectionRoot(const Sketch& sketch, int32_t row, const GObj* parent0, const GObj* parent1,
+                      int32_t which, PointD* at);
 
 // Text-style defaults of text kind `kind` (0..5): the sketch's, or the
 // application's without a sketch.
@@ -117,7 +120,7 @@ void EvaluateFirstBoundaryIntersection(Sketch& sketch, GObj* obj, GObj** parents
 void EvaluatePointAtValue(Sketch& sketch, GObj* obj, GObj** parents);
 
 // Class slots, evaluators and the engine hooks of the point class.
-void InstallPointClass();
+void InstallPointClass(Modules& modules);
 void InstallPointEvaluators();
 
 }  // namespace vel

@@ -93,8 +93,8 @@ bool IntersectTwoLines(const LineOf& a, const LineOf& b, PointD* p) {
 
 // Rows IntersectLineCircle1 and 2; secondTry gives the other crossing when the chosen one
 // does not exist.
-bool LineCircle(const GObj* straight, const GObj* round, int32_t selector, bool secondTry,
-                PointD* p) {
+bool LineCircle(const Sketch& sketch, const GObj* straight, const GObj* round, int32_t selector,
+                bool secondTry, PointD* p) {
   LineOf line;
   if (!GetLine(straight, &line)) return false;
   LineOf chord;
@@ -103,7 +103,7 @@ bool LineCircle(const GObj* straight, const GObj* round, int32_t selector, bool 
     return IntersectTwoLines(line, chord, p);
   }
   CircleRecord circle;
-  if (!GetCircleRecord(round, &circle)) return false;
+  if (!GetCircleRecord(sketch, round, &circle)) return false;
   if (IntersectLineWithCircle(*line.line, circle, line.kind, selector, p, nullptr, nullptr)) {
     return true;
   }
@@ -112,8 +112,8 @@ bool LineCircle(const GObj* straight, const GObj* round, int32_t selector, bool 
 }
 
 // Rows IntersectCircles1 and 2; secondTry as for a line and a circle.
-bool CircleCircle(const GObj* first, const GObj* second, int32_t selector, bool secondTry,
-                  PointD* p) {
+bool CircleCircle(const Sketch& sketch, const GObj* first, const GObj* second, int32_t selector,
+                  bool secondTry, PointD* p) {
   LineOf line0;
   LineOf line1;
   const bool straight0 = StraightStandIn(first, &line0);
@@ -122,7 +122,7 @@ bool CircleCircle(const GObj* first, const GObj* second, int32_t selector, bool 
   if (straight0 || straight1) {
     const LineOf& line = straight0 ? line0 : line1;
     CircleRecord circle;
-    if (!GetCircleRecord(straight0 ? second : first, &circle)) return false;
+    if (!GetCircleRecord(sketch, straight0 ? second : first, &circle)) return false;
     const int32_t s = straight0 ? selector : -selector;
     return IntersectLineWithCircle(*line.line, circle, kLineKindSegment, s, p, nullptr, nullptr) ||
            (secondTry &&
@@ -130,18 +130,19 @@ bool CircleCircle(const GObj* first, const GObj* second, int32_t selector, bool 
   }
   CircleRecord a;
   CircleRecord b;
-  if (!GetCircleRecord(first, &a) || !GetCircleRecord(second, &b)) return false;
+  if (!GetCircleRecord(sketch, first, &a) || !GetCircleRecord(sketch, second, &b)) return false;
   return IntersectCircles(a, b, selector, p) || (secondTry && IntersectCircles(a, b, -selector, p));
 }
 
 // A value parent counts when it is defined and has a value that is not
 // infinite (NaN does not count either).
-bool ValueOf(const GObj* obj, double* v) {
-  return obj != nullptr && obj->defined && ReadObjectValue(obj, v) && std::isfinite(*v);
+bool ValueOf(const Sketch& sketch, const GObj* obj, double* v) {
+  return obj != nullptr && obj->defined && ReadObjectValue(sketch, obj, v) && std::isfinite(*v);
 }
 
-bool AxisFrame(const GObj* axis, PointD* origin, double* unit, int32_t* horizontal) {
-  const auto read = Access().axisFrame;
+bool AxisFrame(const Sketch& sketch, const GObj* axis, PointD* origin, double* unit,
+               int32_t* horizontal) {
+  const auto read = Access(sketch).axisFrame;
   return axis != nullptr && read != nullptr && read(axis, origin, unit, horizontal);
 }
 
@@ -170,7 +171,7 @@ void EvaluateIntersectStraights(Sketch& sketch, GObj* obj, GObj** parents) {
 void EvaluateIntersectLineCircle(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD p{};
   const bool found = EnoughParents(sketch, obj, 2) &&
-                     LineCircle(parents[0], parents[1], SelectorOf(obj->row), true, &p);
+                     LineCircle(sketch, parents[0], parents[1], SelectorOf(obj->row), true, &p);
   Place(obj, found, p);
 }
 
@@ -180,7 +181,7 @@ void EvaluateLineCirclePair(Sketch& sketch, GObj* first, GObj* second, GObj** pa
   CircleRecord circle;
   if (ParentCount(sketch, first) < 2 || ParentCount(sketch, second) < 2 ||
       !GetLine(parents[0], &line) || StraightStandIn(parents[1], &chord) ||
-      !GetCircleRecord(parents[1], &circle)) {
+      !GetCircleRecord(sketch, parents[1], &circle)) {
     // Nothing to share: each on its own.
     EvaluateIntersectLineCircle(sketch, first, parents);
     EvaluateIntersectLineCircle(sketch, second, parents);
@@ -201,7 +202,7 @@ void EvaluateLineCirclePair(Sketch& sketch, GObj* first, GObj* second, GObj** pa
 void EvaluateIntersectCircles(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD p{};
   const bool found = EnoughParents(sketch, obj, 2) &&
-                     CircleCircle(parents[0], parents[1], SelectorOf(obj->row), true, &p);
+                     CircleCircle(sketch, parents[0], parents[1], SelectorOf(obj->row), true, &p);
   Place(obj, found, p);
 }
 
@@ -221,7 +222,7 @@ void EvaluatePointOnPath(Sketch& sketch, GObj* obj, GObj** parents) {
 void EvaluateIterationTerminalPoint(Sketch& sketch, GObj* obj, GObj** parents) {
   int32_t defined = 0;
   PointD p{};
-  const auto terminal = Access().iterationTerminal;
+  const auto terminal = Access(sketch).iterationTerminal;
   if (!EnoughParents(sketch, obj, 1) || terminal == nullptr ||
       !terminal(parents[0], &defined, &p)) {
     obj->defined = 0;
@@ -266,7 +267,7 @@ void EvaluateUnitPoint(Sketch& sketch, GObj* obj, GObj** parents) {
     case ConstraintRow::UnitPointRect2: {
       double length = 0.0;
       int32_t horizontal = 0;
-      found = AxisFrame(parent, &o, &length, &horizontal);
+      found = AxisFrame(sketch, parent, &o, &length, &horizontal);
       if (RowOf(*obj) == ConstraintRow::UnitPointRect2) {
         found = found && hasOwn;
         length = u;
@@ -305,7 +306,7 @@ void EvaluatePlottedPoint(Sketch& sketch, GObj* obj, GObj** parents) {
       *v = LoadParameterDouble(stored + 2 * nextFixed++);
       return true;
     }
-    return ValueOf(parents[nextValue++], v);
+    return ValueOf(sketch, parents[nextValue++], v);
   };
   double a = 0.0;
   double b = 0.0;
@@ -319,7 +320,7 @@ void EvaluatePlottedPoint(Sketch& sketch, GObj* obj, GObj** parents) {
   double ux = 0.0;
   double uy = 0.0;
   const GObj* system = parents[ParentCount(sketch, obj) - 1];
-  const auto frame = Access().coordSystemFrame;
+  const auto frame = Access(sketch).coordSystemFrame;
   if (frame == nullptr || !frame(system, &origin, &ux, &uy)) {
     obj->defined = 0;
     return;
@@ -345,7 +346,7 @@ void EvaluatePointAtValue(Sketch& sketch, GObj* obj, GObj** parents) {
   double v = 0.0;
   GObj* path = byValue ? parents[1] : parents[0];
   if (byValue) {
-    if (!ValueOf(parents[0], &v)) {
+    if (!ValueOf(sketch, parents[0], &v)) {
       obj->defined = 0;
       return;
     }
@@ -369,7 +370,8 @@ void EvaluatePointAtValue(Sketch& sketch, GObj* obj, GObj** parents) {
   Place(obj, status == kPathPointDefined, p);
 }
 
-bool MatchesIntersection(int32_t row, const GObj* second, const GObj* existing, const GObj* first) {
+bool MatchesIntersection(const Sketch& sketch, int32_t row, const GObj* second,
+                         const GObj* existing, const GObj* first) {
   if (second == nullptr || existing == nullptr || first == nullptr || !second->defined ||
       !existing->defined || !first->defined || ClassOf(existing) != ObjectClass::Point) {
     return false;
@@ -382,13 +384,13 @@ bool MatchesIntersection(int32_t row, const GObj* second, const GObj* existing, 
     case ConstraintRow::IntersectLineCircle1:
     case ConstraintRow::IntersectLineCircle2:
       if (StraightStandIn(second, &unused)) return true;
-      if (!LineCircle(first, second, SelectorOf(row), false, &p)) return false;
+      if (!LineCircle(sketch, first, second, SelectorOf(row), false, &p)) return false;
       break;
     case ConstraintRow::IntersectCircles1:
     case ConstraintRow::IntersectCircles2: {
       LineOf other;
       if (StraightStandIn(first, &unused) && StraightStandIn(second, &other)) return true;
-      if (!CircleCircle(first, second, SelectorOf(row), true, &p)) return false;
+      if (!CircleCircle(sketch, first, second, SelectorOf(row), true, &p)) return false;
       break;
     }
     default:
@@ -399,8 +401,8 @@ bool MatchesIntersection(int32_t row, const GObj* second, const GObj* existing, 
   return dx * dx + dy * dy < kSameIntersection;
 }
 
-bool IntersectionRoot(int32_t row, const GObj* parent0, const GObj* parent1, int32_t which,
-                      PointD* at) {
+bool IntersectionRoot(const Sketch& sketch, int32_t row, const GObj* parent0, const GObj* parent1,
+                      int32_t which, PointD* at) {
   if (parent0 == nullptr || parent1 == nullptr || !parent0->defined || !parent1->defined) {
     return false;
   }
@@ -409,11 +411,11 @@ bool IntersectionRoot(int32_t row, const GObj* parent0, const GObj* parent1, int
   switch (static_cast<ConstraintRow>(row)) {
     case ConstraintRow::IntersectLineCircle1:
     case ConstraintRow::IntersectLineCircle2:
-      found = LineCircle(parent0, parent1, which, false, &p);
+      found = LineCircle(sketch, parent0, parent1, which, false, &p);
       break;
     case ConstraintRow::IntersectCircles1:
     case ConstraintRow::IntersectCircles2:
-      found = CircleCircle(parent0, parent1, which, false, &p);
+      found = CircleCircle(sketch, parent0, parent1, which, false, &p);
       break;
     default:
       break;
@@ -424,21 +426,21 @@ bool IntersectionRoot(int32_t row, const GObj* parent0, const GObj* parent1, int
 
 void InstallPointEvaluators() {
   struct Entry {
-    int32_t row;
+    ConstraintRow row;
     EvaluateFn fn;
   };
   const Entry entries[] = {
-      {ToIndex(ConstraintRow::Midpoint), &EvaluateMidpoint},
-      {ToIndex(ConstraintRow::IntersectStraights), &EvaluateIntersectStraights},
-      {ToIndex(ConstraintRow::IntersectLineCircle1), &EvaluateIntersectLineCircle},
-      {ToIndex(ConstraintRow::IntersectLineCircle2), &EvaluateIntersectLineCircle},
-      {ToIndex(ConstraintRow::IntersectCircles1), &EvaluateIntersectCircles},
-      {ToIndex(ConstraintRow::IntersectCircles2), &EvaluateIntersectCircles},
-      {ToIndex(ConstraintRow::PointOnPath), &EvaluatePointOnPath},
-      {ToIndex(ConstraintRow::IterationTerminalPoint), &EvaluateIterationTerminalPoint},
-      {ToIndex(ConstraintRow::FirstBoundaryIntersection), &EvaluateFirstBoundaryIntersection},
-      {ToIndex(ConstraintRow::PointAtValue), &EvaluatePointAtValue},
-      {ToIndex(ConstraintRow::PointAtFixedValue), &EvaluatePointAtValue},
+      {ConstraintRow::Midpoint, &EvaluateMidpoint},
+      {ConstraintRow::IntersectStraights, &EvaluateIntersectStraights},
+      {ConstraintRow::IntersectLineCircle1, &EvaluateIntersectLineCircle},
+      {ConstraintRow::IntersectLineCircle2, &EvaluateIntersectLineCircle},
+      {ConstraintRow::IntersectCircles1, &EvaluateIntersectCircles},
+      {ConstraintRow::IntersectCircles2, &EvaluateIntersectCircles},
+      {ConstraintRow::PointOnPath, &EvaluatePointOnPath},
+      {ConstraintRow::IterationTerminalPoint, &EvaluateIterationTerminalPoint},
+      {ConstraintRow::FirstBoundaryIntersection, &EvaluateFirstBoundaryIntersection},
+      {ConstraintRow::PointAtValue, &EvaluatePointAtValue},
+      {ConstraintRow::PointAtFixedValue, &EvaluatePointAtValue},
   };
   for (const Entry& e : entries) MutableConstraint(e.row)->Evaluate = e.fn;
   MutableConstraint(ConstraintRow::IntersectLineCircle1)->EvaluatePair = &EvaluateLineCirclePair;

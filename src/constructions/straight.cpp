@@ -125,7 +125,9 @@ void Straight::RefreshScreenCopies(GObj* obj) {
   obj->screenRect = BoundsOf(s->screenStart, s->screenEnd);
   obj->extentRect = BoundsOf(r0, r1);
   int16_t margins[4] = {0, 0, 0, 0};
-  const auto labelMargins = kind == kLineKindAxis ? Access().axisLabelMargins : nullptr;
+  const auto labelMargins = kind == kLineKindAxis
+                                ? ProgramModules().Hooks<ClassAccess>().Get().axisLabelMargins
+                                : nullptr;
   if (labelMargins != nullptr && labelMargins(obj, margins)) {
     for (ShortRect* r : {&obj->screenRect, &obj->extentRect}) {
       r->left = AddSaturating(r->left, margins[0]);
@@ -306,7 +308,7 @@ void EvaluateAngleBisector(Sketch& sketch, GObj* obj, GObj** parents) {
   Straight::UpdateGeometry(obj);
 }
 
-void InstallStraightClass() {
+void InstallStraightClass(Modules& modules) {
   GObjClass* cls = MutableClass(ObjectClass::Straight);
   cls->instanceSize = InstanceSizeOf<Straight>();
   cls->HitTest = &Straight::HitTest;
@@ -329,7 +331,7 @@ void InstallStraightClass() {
   MutableConstraint(ConstraintRow::AngleBisector)->Evaluate = &EvaluateAngleBisector;
 
   // Axes share the layout, so their line record reads the same way.
-  HookSlot<LineGeometrySources>& sources = ProgramModules().Hooks<LineGeometrySources>();
+  HookSlot<LineGeometrySources>& sources = modules.Hooks<LineGeometrySources>();
   sources.Set(&LineGeometrySources::straight, &LineSource);
   sources.Set(&LineGeometrySources::axis, &LineSource);
   InstallStraightPathRows();

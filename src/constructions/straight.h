@@ -14,6 +14,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct Sketch;
 
 struct TransferContext;
@@ -92,7 +94,7 @@ void EvaluateParallel(Sketch& sketch, GObj* obj, GObj** parents);
 void EvaluateAngleBisector(Sketch& sketch, GObj* obj, GObj** parents);
 
 // Class slots, evaluators, the line-record source and path rows 0-3.
-void InstallStraightClass();
+void InstallStraightClass(Modules& modules);
 void InstallStraightPathRows();
 
 }  // namespace vel

@@ -190,8 +190,8 @@ GObj* TickMark::CreateOnPath(Sketch& sketch, GObj* path, ScreenPoint point,
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* mark = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::TickMark), parents, 0,
-                                        &tickSettings, 0, true, false, &status);
+  GObj* mark = CreateObjectWithDefaults(sketch, ConstraintRow::TickMark, parents, 0, &tickSettings,
+                                        0, true, false, &status);
   if (mark == nullptr) return nullptr;
   // An identical mark was there already: a creation step would take it
   // away. One that was hidden and is shown again records that instead.

@@ -60,9 +60,9 @@ bool ReadLine(const GObj* obj, LineGeometry* line) {
   return GObj::GetLineGeometry(obj, line, &kind, &chord) != 0;
 }
 
-bool ReadValue(const GObj* obj, double* value) {
-  return obj != nullptr && obj->defined && ReadObjectValue(obj, value) && !std::isinf(*value) &&
-         !std::isnan(*value);
+bool ReadValue(const Sketch& sketch, const GObj* obj, double* value) {
+  return obj != nullptr && obj->defined && ReadObjectValue(sketch, obj, value) &&
+         !std::isinf(*value) && !std::isnan(*value);
 }
 
 // A sub-block of the parameter block, or null when the block is too short.
@@ -330,7 +330,7 @@ int32_t ComputeParameters(const Sketch& sketch, GObj* image, GObj* const* parent
       }
       case kTfAngleValue: {
         double v = 0.0;
-        if (!ReadValue(parentAt(next++), &v)) {
+        if (!ReadValue(sketch, parentAt(next++), &v)) {
           exists = false;
           break;
         }
@@ -341,7 +341,7 @@ int32_t ComputeParameters(const Sketch& sketch, GObj* image, GObj* const* parent
       case kTfAngleMarker: {
         GObj* marker = parentAt(next++);
         double a = 0.0;
-        const auto markerAngle = Access().markerAngle;
+        const auto markerAngle = Access(sketch).markerAngle;
         if (marker == nullptr || !marker->defined || markerAngle == nullptr ||
             !markerAngle(marker, &a) || !std::isfinite(a)) {
           exists = false;
@@ -366,7 +366,7 @@ int32_t ComputeParameters(const Sketch& sketch, GObj* image, GObj* const* parent
       }
       case kTfRatioValue: {
         double v = 0.0;
-        if (!ReadValue(parentAt(next++), &v)) {
+        if (!ReadValue(sketch, parentAt(next++), &v)) {
           exists = false;
           break;
         }
@@ -403,7 +403,7 @@ int32_t ComputeParameters(const Sketch& sketch, GObj* image, GObj* const* parent
       }
       case kTfDxValue: {
         double v = 0.0;
-        if (!ReadValue(parentAt(next++), &v)) {
+        if (!ReadValue(sketch, parentAt(next++), &v)) {
           exists = false;
           break;
         }
@@ -417,7 +417,7 @@ int32_t ComputeParameters(const Sketch& sketch, GObj* image, GObj* const* parent
       }
       case kTfDyValue: {
         double v = 0.0;
-        if (!ReadValue(parentAt(next++), &v)) {
+        if (!ReadValue(sketch, parentAt(next++), &v)) {
           exists = false;
           break;
         }

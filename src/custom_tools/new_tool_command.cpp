@@ -20,24 +20,24 @@ std::u16string NumberText(int32_t n) {
   return text;
 }
 
-}  // namespace
-
-NewToolShell& TheNewToolShell() {
-  return ProgramModules().Service<NewToolShell>().Get();
+NewToolShell& ShellOf(Modules& modules) {
+  return modules.Service<NewToolShell>().Get();
 }
+
+}  // namespace
 
 bool NewToolShell::IncludeUndefined() {
   return EngineMessageBox(false, kToolAskUndefined, 0);
 }
 
-void ShowToolInScriptView(ToolList* owner, Sketch* tool) {
-  ProgramModules().Service<ScriptViewTools>().Get().ShowTool(owner, tool);
+void ShowToolInScriptView(Modules& modules, ToolList* owner, Sketch* tool) {
+  modules.Service<ScriptViewTools>().Get().ShowTool(owner, tool);
 }
 
-void ToolShownInScriptView(ToolList** owner, Sketch** tool) {
+void ToolShownInScriptView(Modules& modules, ToolList** owner, Sketch** tool) {
   *owner = nullptr;
   *tool = nullptr;
-  ProgramModules().Service<ScriptViewTools>().Get().ShownTool(owner, tool);
+  modules.Service<ScriptViewTools>().Get().ShownTool(owner, tool);
 }
 
 std::u16string DefaultToolName(const ToolList* list) {
@@ -59,25 +59,25 @@ int32_t CreateToolFromSelection(Sketch& sketch, Sketch** out) {
 
   ToolList* previousOwner = nullptr;
   Sketch* previousTool = nullptr;
-  ToolShownInScriptView(&previousOwner, &previousTool);
+  ToolShownInScriptView(sketch.modules, &previousOwner, &previousTool);
   if (SketchSetName(tool, u"新建工具") != 0) {
     DestroyToolSketch(tool);
     return kToolNoMemory;
   }
-  ShowToolInScriptView(nullptr, tool);
-  NewToolShell& shell = TheNewToolShell();
+  ShowToolInScriptView(sketch.modules, nullptr, tool);
+  NewToolShell& shell = ShellOf(sketch.modules);
   ToolList** slot = shell.ToolListSlot();
   ToolList* list = slot != nullptr ? *slot : nullptr;
   std::u16string name = DefaultToolName(list);
   const bool named = shell.AskName(list, &name);
   if (!named) {
-    ShowToolInScriptView(previousOwner, previousTool);
+    ShowToolInScriptView(sketch.modules, previousOwner, previousTool);
     DestroyToolSketch(tool);
     return kToolCancelled;
   }
   if (name.size() > kMaxToolNameLength) name.resize(kMaxToolNameLength);
   if (SketchSetName(tool, name.c_str()) != 0) {
-    ShowToolInScriptView(previousOwner, previousTool);
+    ShowToolInScriptView(sketch.modules, previousOwner, previousTool);
     DestroyToolSketch(tool);
     return kToolNoMemory;
   }
@@ -96,8 +96,8 @@ int32_t CreateToolFromSelection(Sketch& sketch, Sketch** out) {
   return kToolOk;
 }
 
-int32_t NewToolCommand(Sketch* sketch) {
-  NewToolShell& shell = TheNewToolShell();
+int32_t NewToolCommand(Sketch& sketch) {
+  NewToolShell& shell = ShellOf(sketch.modules);
   ToolList** slot = shell.ToolListSlot();
   if (slot == nullptr) return kToolCancelled;
   if (*slot == nullptr) {
@@ -108,8 +108,7 @@ int32_t NewToolCommand(Sketch* sketch) {
     }
   }
   Sketch* tool = nullptr;
-  const int32_t result = sketch != nullptr ? CreateToolFromSelection(*sketch, &tool)
-                                           : static_cast<int32_t>(kToolNoTool);
+  const int32_t result = CreateToolFromSelection(sketch, &tool);
   if (result != kToolOk) {
     ShowEngineMessage(result, 0);
     return result;
@@ -119,14 +118,14 @@ int32_t NewToolCommand(Sketch* sketch) {
   const int32_t same = FindToolByName(list, tool->name);
   if (same >= 0) ToolList::RemoveAt(list, same);
   if (!ToolList::Append(list, tool, kToolEntryNew)) {
-    ShowToolInScriptView(nullptr, nullptr);
+    ShowToolInScriptView(sketch.modules, nullptr, nullptr);
     DestroyToolSketch(tool);
     ShowEngineMessage(kToolNoMemory, 0);
     return kToolNoMemory;
   }
   shell.MarkClassDirty(RefreshClass::Document);
   SetCurrentCustomToolEntry(list, list->Count() - 1);
-  ShowToolInScriptView(list, tool);
+  ShowToolInScriptView(sketch.modules, list, tool);
   return kToolOk;
 }
 
@@ -138,11 +137,11 @@ bool SelectCustomTool(ToolList* list, int32_t i) {
     return false;
   }
   SetCurrentCustomToolEntry(list, i);
-  if (!TheNewToolShell().TakeTool(tool)) {
+  if (!ShellOf(tool->modules).TakeTool(tool)) {
     ReleaseCurrentCustomTool();
     return false;
   }
-  ShowToolInScriptView(list, tool);
+  ShowToolInScriptView(tool->modules, list, tool);
   return true;
 }
 

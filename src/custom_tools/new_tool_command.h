@@ -12,6 +12,7 @@
 
 namespace vel {
 
+class Modules;
 struct Sketch;
 
 // The default name: "工具#n" with the first n not used in the list.
@@ -28,9 +29,10 @@ class ScriptViewTools {
   // Called with both set to null.
   virtual void ShownTool(ToolList** /*owner*/, Sketch** /*tool*/) {}
 };
-void ShowToolInScriptView(ToolList* owner, Sketch* tool);
+// Both through the script view of the modules given.
+void ShowToolInScriptView(Modules& modules, ToolList* owner, Sketch* tool);
 // The tool the script view shows, or none.
-void ToolShownInScriptView(ToolList** owner, Sketch** tool);
+void ToolShownInScriptView(Modules& modules, ToolList** owner, Sketch** tool);
 
 // What the shell answers for the command, a service of the program's
 // modules. The defaults: the default name is taken, the toolbox accepts,
@@ -54,13 +56,13 @@ class NewToolShell {
   // message 201).
   virtual bool IncludeUndefined();
 };
-NewToolShell& TheNewToolShell();
 
-// The command on the sketch (current; null: none): 0 or the failure's code
-// (shown, except 105).
-int32_t NewToolCommand(Sketch* sketch);
+// The command on the sketch (the active document's): 0 or the failure's
+// code (shown, except 105). The shell and the script view are those of the
+// sketch's modules.
+int32_t NewToolCommand(Sketch& sketch);
 // Makes entry i the current custom tool; false when the entry has no tool
-// (message 204) or the toolbox refuses it.
+// (message 204) or the toolbox (of the tool's modules) refuses it.
 bool SelectCustomTool(ToolList* list, int32_t i);
 
 }  // namespace vel

@@ -92,8 +92,8 @@ void MarkToolParents(const Sketch& sketch, GObj* obj, int32_t* givens, int32_t* 
   }
 }
 
-bool AskUndefined() {
-  return TheNewToolShell().IncludeUndefined();
+bool AskUndefined(const Sketch& sketch) {
+  return sketch.modules.Service<NewToolShell>().Get().IncludeUndefined();
 }
 
 // A compound genus lies within g when both its alternatives descend from g.
@@ -189,7 +189,7 @@ int32_t ClassifySelectionForTool(const Sketch& sketch, ToolTable* table) {
       return;
     }
     if (!AllParentsMarked(sketch, obj)) return;
-    if (includeUndefined < 0) includeUndefined = AskUndefined() ? 1 : 0;
+    if (includeUndefined < 0) includeUndefined = AskUndefined(sketch) ? 1 : 0;
     if (includeUndefined == 1) {
       obj->generation = kResult;
       ++steps;
@@ -271,7 +271,7 @@ void InferGivenGenera(const Sketch& sketch, ToolTable* table) {
       const bool ownData = RowOf(*obj) == ConstraintRow::Iterate ||
                            RowOf(*obj) == ConstraintRow::IterateToDepth ||
                            RowOf(*obj) == ConstraintRow::ActionButton;
-      const RowParentGenusFn byRow = ownData ? GetRowParentGenus(obj->row) : nullptr;
+      const RowParentGenusFn byRow = ownData ? GetRowParentGenus(sketch, obj->row) : nullptr;
       int32_t genus = ownData ? (byRow != nullptr ? byRow(sketch, obj, k) : 0)
                               : TemplateParentDemand(obj->row, genera.data(), n, k);
       if (k == 0 && desc != nullptr && desc->genus == kGenusOfFirstParent) {
@@ -356,7 +356,7 @@ int32_t BuildToolSketch(Sketch& source, const ToolTable& table, bool keepStates,
     ForEachObject(source, [](GObj* obj) { obj->givenIndex = -1; });
   };
 
-  Sketch* tool = CreateSketch(nullptr);
+  Sketch* tool = CreateSketch(nullptr, source.modules);
   if (tool == nullptr) {
     giveBack();
     return kToolNoMemory;

@@ -29,8 +29,8 @@ namespace vel {
 
 namespace {
 
-StepText& StepTextInForce() {
-  return ProgramModules().Service<StepText>().Get();
+StepText& StepTextOf(Sketch& sketch) {
+  return sketch.modules.Service<StepText>().Get();
 }
 constexpr int32_t kFirstUnlaidTextCategory = 6;
 constexpr int32_t kLabelUserLevel = 7;
@@ -175,7 +175,7 @@ bool MakeLabelBlock(const TemplateCopy& copy, LabelBlock* out) {
 int32_t ReadTemplate(Sketch& source, GObj* t, bool forceFree, int32_t mode, TemplateCopy* copy) {
   copy->basics = static_cast<const ObjectBasics&>(*t);
   copy->stepIndex = t->givenIndex;
-  if (forceFree) copy->basics.row = ToIndex(ConstraintRow::Free);
+  if (forceFree) SetRow(copy->basics, ConstraintRow::Free);
   const ConstraintDesc* desc = GetConstraint(copy->basics.row);
   if (desc == nullptr) return 100;
   copy->shapeParent = desc->shapeParent;
@@ -220,7 +220,7 @@ int32_t ReadTemplate(Sketch& source, GObj* t, bool forceFree, int32_t mode, Temp
   if (copyMode && !CaptureFreeState(source, t, &copy->freeState, &copy->hasFreeState)) return 100;
   const GObjClass* cls = GetClass(t->classIndex);
   if (copyMode && cls != nullptr && (cls->valueTextOps != nullptr || cls->hasValueTextOps != 0)) {
-    copy->hasValueTextStyle = StepTextInForce().ReadValueTextStyle(t, &copy->valueTextStyle);
+    copy->hasValueTextStyle = StepTextOf(source).ReadValueTextStyle(t, &copy->valueTextStyle);
   }
   return 0;
 }
@@ -270,7 +270,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   const int32_t read = ReadTemplate(*source, t, forceFree, mode, &copy);
   if (read != 0) return read;
   if (record->hiddenOverride >= 0) copy.basics.hidden = record->hiddenOverride;
-  const int32_t row = copy.basics.row;
+  const ConstraintRow row = RowOf(copy.basics);
 
   // Parents: the objects mapped to the template's parents.
   HeapHandle parents = 0;
@@ -291,11 +291,11 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   if (!parentRefs.empty()) {
     const StepMapping* first = MappingAt(*record, copy.parentSteps[0]);
     const bool firstReversed = first != nullptr && (first->flags & kStepReversed) != 0;
-    if (firstReversed && (row == ToIndex(ConstraintRow::IntersectLineCircle1) ||
-                          row == ToIndex(ConstraintRow::IntersectLineCircle2))) {
-      copy.basics.row = row == ToIndex(ConstraintRow::IntersectLineCircle1)
-                            ? ToIndex(ConstraintRow::IntersectLineCircle2)
-                            : ToIndex(ConstraintRow::IntersectLineCircle1);
+    if (firstReversed && (row == ConstraintRow::IntersectLineCircle1 ||
+                          row == ConstraintRow::IntersectLineCircle2)) {
+      SetRow(copy.basics, row == ConstraintRow::IntersectLineCircle1
+                              ? ConstraintRow::IntersectLineCircle2
+                              : ConstraintRow::IntersectLineCircle1);
     }
     if (CheckParentsDistinct(copy.basics.row, parentRefs.data(),
                              static_cast<int32_t>(parentRefs.size())) == 0) {
@@ -313,9 +313,8 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   // expression is the derivative of the template's function, and stepping
   // shows the step long before the pending derivatives are regenerated.
   // The approximate form needs only the function as its parent.
-  if (row == ToIndex(ConstraintRow::Derivative) && mode != kToolModeCopy &&
-      mode != kToolModePaste && copy.init.filled &&
-      ClassOf(copy.basics) == ObjectClass::Calculation && !parentRefs.empty()) {
+  if (row == ConstraintRow::Derivative && mode != kToolModeCopy && mode != kToolModePaste &&
+      copy.init.filled && ClassOf(copy.basics) == ObjectClass::Calculation && !parentRefs.empty()) {
     GObj* function = target.At(parentRefs[0]);
     ExpressionSource derived;
     HeapHandle derivedParents = 0;
@@ -335,10 +334,9 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
 
   // The parameter block, word for word; a point on a path gets a fresh
   // one when a tool is applied and none while a tool is built.
-  if (row == ToIndex(ConstraintRow::PointOnPath) && mode == kToolModeBuild) {
+  if (row == ConstraintRow::PointOnPath && mode == kToolModeBuild) {
     copy.hasParams = false;
-  } else if (row == ToIndex(ConstraintRow::PointOnPath) && mode == kToolModeApply &&
-             !parentRefs.empty()) {
+  } else if (row == ConstraintRow::PointOnPath && mode == kToolModeApply && !parentRefs.empty()) {
     const PathClass* path = PathClassOf(target.At(parentRefs[0]));
     const auto words = static_cast<uint32_t>(path != nullptr ? path->paramBlockWords : 2);
     if (target.heap.AllocCounted(words, &params, words) != 1) {
@@ -362,7 +360,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   }
 
   // A tick mark on a segment that runs the other way keeps its place.
-  if (row == ToIndex(ConstraintRow::TickMark) && copy.init.filled && !copy.parentSteps.empty()) {
+  if (row == ConstraintRow::TickMark && copy.init.filled && !copy.parentSteps.empty()) {
     const StepMapping* first = MappingAt(*record, copy.parentSteps[0]);
     if (first != nullptr && (first->flags & kStepReversed) != 0) {
       auto* tickSettings = reinterpret_cast<TickMarkSettings*>(copy.init.storage.get());
@@ -419,12 +417,12 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
         if (IsFailure(s)) return s;
       }
       if (copy.hasValueTextStyle) {
-        StepTextInForce().WriteValueTextStyle(target, obj, copy.valueTextStyle);
+        StepTextOf(target).WriteValueTextStyle(target, obj, copy.valueTextStyle);
       }
     }
     // A picture that owns its image shows the template's, one more
     // reference in the store; a cropped picture makes its own.
-    if (IsPicture(obj) && IsPicture(t) && IsSourcePictureRow(obj->row)) {
+    if (IsPicture(obj) && IsPicture(t) && IsSourcePictureRow(RowOf(*obj))) {
       ShareImageOf(AsPicture(t), AsPicture(obj));
     }
     ShowNewLabels(target, obj, copy);
@@ -434,10 +432,10 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
     if (labelArg != nullptr && obj->givenIndex == -1 && cls != nullptr &&
         cls->textCategory < kFirstUnlaidTextCategory &&
         RowOf(*obj) != ConstraintRow::HyperlinkText && RowOf(*obj) != ConstraintRow::PeggedText) {
-      StepTextInForce().RelayoutText(target, obj);
+      StepTextOf(target).RelayoutText(target, obj);
     }
   }
-  if (fresh && row == ToIndex(ConstraintRow::Derivative) && record->collectDerivatives) {
+  if (fresh && row == ConstraintRow::Derivative && record->collectDerivatives) {
     record->pendingDerivatives.push_back(obj->self);
   }
 
@@ -453,7 +451,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   }
 
   // A new point on a path takes a random place on its new path.
-  if (application && fresh && row == ToIndex(ConstraintRow::PointOnPath) && !parentRefs.empty()) {
+  if (application && fresh && row == ConstraintRow::PointOnPath && !parentRefs.empty()) {
     GObj* pathObj = target.At(parentRefs[0]);
     const PathClass* path = pathObj != nullptr ? PathClassOf(pathObj) : nullptr;
     uint32_t count = 0;
@@ -520,35 +518,34 @@ int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t giv
 
   GObj* g = SourceObject(source, ref);
   if (g == nullptr) return 100;
-  const int32_t classIndex = g->classIndex;
+  const ObjectClass objectClass = ClassOf(g);
   const int32_t genus = g->genus;
   int32_t valueKind = kExprCalculation;
   std::u16string labelText;
   if (g->label.level >= kLabelNamedLevel) labelText = LabelTextOf(g).substr(0, 256);
-  if (classIndex == ToIndex(ObjectClass::Calculation)) valueKind = AsCalculation(g)->source.kind;
-  const bool value = classIndex == ToIndex(ObjectClass::Measurement) ||
-                     classIndex == ToIndex(ObjectClass::Calculation);
+  if (objectClass == ObjectClass::Calculation) valueKind = AsCalculation(g)->source.kind;
+  const bool value =
+      objectClass == ObjectClass::Measurement || objectClass == ObjectClass::Calculation;
   ObjectBasics basics = static_cast<const ObjectBasics&>(*g);
-  basics.row = ToIndex(ConstraintRow::Free);
+  SetRow(basics, ConstraintRow::Free);
   if (record->hiddenOverride >= 0) basics.hidden = record->hiddenOverride;
   GObj* obj = nullptr;
   if (value) {
-    basics.classIndex = ToIndex(ObjectClass::Calculation);
+    SetClass(basics, ObjectClass::Calculation);
     basics.genus = genus;
     CalculationRequest calc;
-    if (CalculationRequest::InitEmptyExpression(
-            &target,
-            value && classIndex == ToIndex(ObjectClass::Calculation)
-                ? valueKind
-                : static_cast<int32_t>(kExprCalculation),
-            &calc) == 0) {
+    if (CalculationRequest::InitEmptyExpression(&target,
+                                                value && objectClass == ObjectClass::Calculation
+                                                    ? valueKind
+                                                    : static_cast<int32_t>(kExprCalculation),
+                                                &calc) == 0) {
       return 100;
     }
     obj =
         CreateConstrainedObject(target, basics, &calc, 0, 0, nullptr, true, false, nullptr, false);
   } else {
-    basics.classIndex = ToIndex(ObjectClass::Point);
-    basics.genus = ToIndex(Genus::Point);
+    SetClass(basics, ObjectClass::Point);
+    SetGenus(basics, Genus::Point);
     obj = CreateConstrainedObject(target, basics, nullptr, 0, 0, nullptr, true, false, nullptr,
                                   false);
   }

@@ -10,6 +10,7 @@
 #include "constructions/mark_slot_ops.h"
 #include "custom_tools/script_state.h"
 #include "custom_tools/step_recompute.h"
+#include "custom_tools/step_tail_wait.h"
 #include "custom_tools/tool_instantiation.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/objects/batch.h"
@@ -36,16 +37,6 @@ constexpr int32_t kManySteps = 100;
 // After the last step the sketch keeps moving this long before the end.
 constexpr int64_t kTailMs = 300;
 constexpr int64_t kTailPassMs = 10;
-
-// Sleeps at most one pass, also when the engine clock stands still.
-void SleepUntil(TimeValue until) {
-  const TimeValue now = TimeNow();
-  if (until <= now) return;
-  const int64_t frequency = ClockFrequency() > 0 ? ClockFrequency() : 1000;
-  const int64_t ms = std::clamp<int64_t>((until - now) * 1000 / frequency, 1, kTailPassMs);
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-StepTailWait g_tailWait = &SleepUntil;
 
 struct Stepping {
   bool active = false;
@@ -102,15 +93,15 @@ void RefreshBetweenSteps(Sketch& target) {
 }
 
 // The last step's objects settle on screen before stepping ends.
-void RunTail(Sketch* target) {
+void RunTail(Sketch& target) {
   TimeValue end = TimeNow();
   TimeAddMilliseconds(&end, kTailMs);
   for (int64_t pass = 0; pass < kTailMs / kTailPassMs && !TimeReached(end); ++pass) {
     RunTimersAdaptive();
-    RepaintPending(target);
+    RepaintPending(&target);
     TimeValue next = TimeNow();
     TimeAddMilliseconds(&next, kTailPassMs);
-    g_tailWait(next < end ? next : end);
+    target.modules.Service<StepTailWait>().Get().Until(next < end ? next : end);
   }
 }
 
@@ -230,7 +221,7 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
     }
     return true;
   }
-  RunTail(&target);
+  RunTail(target);
   EndToolStepping(true, true, true);
   return false;
 }
@@ -251,7 +242,7 @@ void RunToolSteps(ScriptState& state, Sketch* sketch, bool all) {
   StepRefreshBatch batch;
   bool stopAfter = false;
   while (g_stepping.active) {
-    if (all && ShellSvc().UserInterrupted(4)) stopAfter = true;
+    if (all && ShellSvc().UserInterrupted(kInterruptEscape)) stopAfter = true;
     if (!RunOneStep(all, &batch)) break;
     if (!all || stopAfter) break;
   }
@@ -396,8 +387,12 @@ GObj* SteppingObjectOfStep(int32_t k) {
   return MappedObject(*g_stepping.target, k);
 }
 
-void SetStepTailWaitForTesting(StepTailWait wait) {
-  g_tailWait = wait != nullptr ? wait : &SleepUntil;
+void StepTailWait::Until(TimeValue until) {
+  const TimeValue now = TimeNow();
+  if (until <= now) return;
+  const int64_t frequency = ClockFrequency() > 0 ? ClockFrequency() : 1000;
+  const int64_t ms = std::clamp<int64_t>((until - now) * 1000 / frequency, 1, kTailPassMs);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void InstallToolStepping(Modules& modules, Workspace& workspace) {

@@ -40,11 +40,6 @@ void HighlightStepObject(GObj* obj);
 // The object stepping made for step index k, or null.
 GObj* SteppingObjectOfStep(int32_t k);
 
-// Test seam: how the 300 ms after the last step waits between its timer
-// passes (until the instant given); null restores sleeping.
-using StepTailWait = void (*)(TimeValue until);
-void SetStepTailWaitForTesting(StepTailWait wait);
-
 // Joins the stepping to the workspace's script state and the mark-30
 // listener.
 void InstallToolStepping(Modules& modules, Workspace& workspace);

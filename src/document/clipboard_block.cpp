@@ -69,13 +69,13 @@ FormatContext ClipboardFormatContext(bool olderFormat) {
   return context;
 }
 
-Status ReadClipboardSketch(const uint8_t* sketchBytes, size_t size, bool olderFormat,
-                           Sketch** out) {
+Status ReadClipboardSketch(Modules& modules, const uint8_t* sketchBytes, size_t size,
+                           bool olderFormat, Sketch** out) {
   *out = nullptr;
   if (sketchBytes == nullptr || size == 0) return kStatusMalformed;
   // The streams count in 32 bits.
   if (size > UINT32_MAX - 16) return kStatusOutOfMemory;
-  return ReadSketchFromMemory(sketchBytes, static_cast<uint32_t>(size),
+  return ReadSketchFromMemory(modules, sketchBytes, static_cast<uint32_t>(size),
                               ClipboardFormatContext(olderFormat), false, out, nullptr);
 }
 

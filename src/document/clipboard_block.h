@@ -19,6 +19,7 @@
 namespace vel {
 
 struct Sketch;
+class Modules;
 
 enum ClipboardFormatIndex : int32_t {
   kClipScriptOld = 0,     // sketch block of the previous major version; read only
@@ -60,7 +61,8 @@ FormatContext ClipboardFormatContext(bool olderFormat);
 // The objects of the sketch bytes as a new tool-shaped sketch (the caller destroys
 // it); codes of 20 and up leave *out null. Every byte is foreign input and
 // goes through the document reader's checks.
-Status ReadClipboardSketch(const uint8_t* sketchBytes, size_t size, bool olderFormat, Sketch** out);
+Status ReadClipboardSketch(Modules& modules, const uint8_t* sketchBytes, size_t size,
+                           bool olderFormat, Sketch** out);
 // The sketch bytes of a tool-shaped sketch.
 Status WriteClipboardSketch(Sketch* tool, std::vector<uint8_t>* sketchBytes);
 

@@ -4,31 +4,39 @@
 
 #include "document/engine_document.h"
 #include "document/engine_document_hooks.h"
+#include "engine/sketch/workspace.h"
 
 namespace vel {
 namespace {
 
 constexpr Status kLastGoodMenuResult = 2;
 
-bool g_documentMenusInstalled = false;
+// Whether the document's own menus are on the program's menu bar: kept by
+// its workspace.
+struct DocumentMenusState {
+  bool installed = false;
+};
+bool& DocumentMenusOn() {
+  return CurrentWorkspace().Part<DocumentMenusState>().installed;
+}
 
 }  // namespace
 
 Status InstallDocumentMenus(const SketchDocument* document) {
   const bool hasMenus = document != nullptr && !document->menus.empty();
-  if (!hasMenus && !g_documentMenusInstalled) return kStatusOk;
+  if (!hasMenus && !DocumentMenusOn()) return kStatusOk;
 
-  EngineDocumentHooks& hooks = DocumentHooks();
+  EngineDocumentHooks& hooks = DocumentHooksIn(document->modules);
   Status result = kStatusFailure;
   if (hasMenus) {
     const std::vector<uint8_t>& block = document->menus.front();
     result = hooks.BuildMenuBar(std::span<const uint8_t>(block.data(), block.size()));
     if (result <= kLastGoodMenuResult) {
-      g_documentMenusInstalled = true;
+      DocumentMenusOn() = true;
       return result;
     }
   }
-  g_documentMenusInstalled = false;
+  DocumentMenusOn() = false;
   const std::span<const uint8_t> custom = hooks.ApplicationMenuBlock();
   if (!custom.empty()) {
     result = hooks.BuildMenuBar(custom);
@@ -38,11 +46,7 @@ Status InstallDocumentMenus(const SketchDocument* document) {
 }
 
 bool DocumentMenusInstalled() {
-  return g_documentMenusInstalled;
-}
-
-void ResetInstalledMenusForTesting() {
-  g_documentMenusInstalled = false;
+  return DocumentMenusOn();
 }
 
 }  // namespace vel

@@ -16,7 +16,4 @@ Status InstallDocumentMenus(const SketchDocument* document);
 // Whether the installed menus came from a document.
 bool DocumentMenusInstalled();
 
-// Forgets where the installed menus came from (tests start clean).
-void ResetInstalledMenusForTesting();
-
 }  // namespace vel

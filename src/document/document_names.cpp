@@ -3,6 +3,7 @@
 #include "document/document_environment.h"
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/wide_string.h"
 #include "values/string_template.h"
 
@@ -17,7 +18,14 @@ constexpr int32_t kNumberedCopyItem = 11;
 // answers "free" must not hang the program.
 constexpr int32_t kMaxAttempts = 100000;
 
-int32_t g_untitledCounter = 1;
+// The number the next untitled document takes, counted through a run of
+// the program: kept by its workspace.
+struct UntitledCounter {
+  int32_t next = 1;
+};
+int32_t& NextUntitled() {
+  return CurrentWorkspace().Part<UntitledCounter>().next;
+}
 
 std::u16string ListTemplate(int32_t item, const char16_t* fallback) {
   char16_t text[kCopyNameCapacity] = {};
@@ -48,15 +56,11 @@ bool IsVelExtension(const char16_t* p) {
 
 }  // namespace
 
-void ResetUntitledCounterForTesting() {
-  g_untitledCounter = 1;
-}
-
 std::u16string MakeUntitledName() {
   const std::u16string templateText = ListTemplate(kUntitledItem, u"未命名^A");
   std::u16string name;
   for (int32_t attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    const TemplateParam param = IntegerParam(g_untitledCounter++);
+    const TemplateParam param = IntegerParam(NextUntitled()++);
     name = Fill(templateText, &param, 1, kUntitledNameCapacity);
     if (DocumentEnv().IsDocumentNameFree(name.c_str())) break;
   }

@@ -17,7 +17,4 @@ std::u16string MakeCopyName(const std::u16string& name);
 // name when there is none.
 std::u16string DocumentNameFromUrl(const char16_t* address);
 
-// Starts the untitled counter at 1 again.
-void ResetUntitledCounterForTesting();
-
 }  // namespace vel

@@ -120,7 +120,8 @@ void EmptyDocument(SketchDocument* document) {
 }
 
 bool HasTools(const SketchDocument& document) {
-  return document.tools != nullptr && DocumentHooks().ToolCount(document.tools) > 0;
+  return document.tools != nullptr &&
+         DocumentHooksIn(document.modules).ToolCount(document.tools) > 0;
 }
 
 // The result of a file that ends inside a section: what was read before
@@ -147,8 +148,8 @@ LoadResult ReadLegacyDocument(StreamHandle stream, SketchDocument* document) {
     if (IsFailure(GetStreamLength(stream, &length))) length = 0;
     LongOperation* progress = nullptr;
     ShellSvc().BeginLongOperation(kOpeningMessage, static_cast<int32_t>(length / 16), 0, &progress);
-    status = ReadLegacySketchFromStream(stream, &document->pageWidth, &document->pageHeight,
-                                        &sketch, &info, progress);
+    status = ReadLegacySketchFromStream(document->modules, stream, &document->pageWidth,
+                                        &document->pageHeight, &sketch, &info, progress);
     ShellSvc().EndLongOperation(progress);
   }
   if (sketch != nullptr) {
@@ -255,7 +256,7 @@ LoadResult ReadSketchDocumentBody(StreamHandle stream, SketchDocument* document,
         {
           Sketch* sketch = nullptr;
           SketchRunInfo info;
-          s = ReadSketchFromStream(stream, section, true, &document->pageWidth,
+          s = ReadSketchFromStream(document->modules, stream, section, true, &document->pageWidth,
                                    &document->pageHeight, &sketch, &info);
           if (sketch != nullptr) {
             if (action == kActionCopyDropName) SketchSetName(sketch, u"");
@@ -282,7 +283,8 @@ LoadResult ReadSketchDocumentBody(StreamHandle stream, SketchDocument* document,
         }
         {
           Sketch* tool = nullptr;
-          s = ReadSketchFromStream(stream, section, false, nullptr, nullptr, &tool, nullptr);
+          s = ReadSketchFromStream(document->modules, stream, section, false, nullptr, nullptr,
+                                   &tool, nullptr);
           if (tool != nullptr) s = WorstStatus(s, AddReadTool(document, tool));
         }
         break;
@@ -334,7 +336,7 @@ LoadResult ReadSketchDocumentBody(StreamHandle stream, SketchDocument* document,
     for (size_t i = first; i < count; ++i) {
       PageRecord* page = document->pages[i];
       if (page != nullptr && page->sketch != nullptr) {
-        DocumentHooks().RemapButtonPageLinks(page->sketch, document, false);
+        DocumentHooksIn(document->modules).RemapButtonPageLinks(page->sketch, document, false);
       }
     }
   }

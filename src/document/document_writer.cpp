@@ -99,7 +99,9 @@ Status WriteExtrasSection(int32_t format, StreamHandle stream, const SketchDocum
   }
   const int32_t tools = ToolCount(document);
   for (int32_t i = 0; i < tools && !IsFailure(s); ++i) {
-    s = WorstStatus(s, WritePictureTable(DocumentHooks().ToolSketch(document.tools, i), stream));
+    s = WorstStatus(
+        s,
+        WritePictureTable(DocumentHooksIn(document.modules).ToolSketch(document.tools, i), stream));
   }
   // A picture whose image could not be listed carries it itself.
   if (s == kStatusMissingBlock) s = kStatusOk;
@@ -110,13 +112,14 @@ Status WriteExtrasSection(int32_t format, StreamHandle stream, const SketchDocum
 
 // The tool list's entries as the writer sees them; none without a list.
 int32_t ToolCount(const SketchDocument& document) {
-  return document.tools != nullptr ? DocumentHooks().ToolCount(document.tools) : 0;
+  return document.tools != nullptr ? DocumentHooksIn(document.modules).ToolCount(document.tools)
+                                   : 0;
 }
 
 // The tool section of entry index; its use count is raised while it is
 // written.
-Status WriteToolEntry(int32_t format, StreamHandle stream, ToolList* tools, int32_t index) {
-  EngineDocumentHooks& hooks = DocumentHooks();
+Status WriteToolEntry(EngineDocumentHooks& hooks, int32_t format, StreamHandle stream,
+                      ToolList* tools, int32_t index) {
   Sketch* tool = hooks.ToolSketch(tools, index);
   if (tool == nullptr) return kStatusToolWithoutSketch;
   hooks.HoldTool(tools, index, true);
@@ -156,12 +159,14 @@ Status WriteSketchDocumentBody(SketchDocument* document, StreamHandle stream, in
   if (format >= 2 && !keep(WriteExtrasSection(format, stream, *document))) return status;
   for (const PageRecord* page : document->pages) {
     if (page == nullptr || page->sketch == nullptr) return kStatusMalformed;
-    DocumentHooks().RemapButtonPageLinks(page->sketch, document, true);
+    DocumentHooksIn(document->modules).RemapButtonPageLinks(page->sketch, document, true);
     if (!keep(WritePageSection(format, stream, *page, singlePage, *document))) return status;
   }
   if (format >= 1) {
     for (int32_t i = 0; i < tools; ++i) {
-      if (!keep(WriteToolEntry(format, stream, document->tools, i))) return status;
+      if (!keep(WriteToolEntry(DocumentHooksIn(document->modules), format, stream, document->tools,
+                               i)))
+        return status;
     }
   }
   if (format >= 2) {

@@ -73,9 +73,9 @@ void DetachDisplay(Sketch* sketch) {
 
 }  // namespace
 
-Status NewSketchDocument(FrameworkDocument* owner, SketchDocument** document) {
+Status NewSketchDocument(FrameworkDocument* owner, Modules& modules, SketchDocument** document) {
   if (document == nullptr) return kStatusFailure;
-  *document = new (std::nothrow) SketchDocument();
+  *document = new (std::nothrow) SketchDocument(modules);
   if (*document == nullptr) return kStatusOutOfMemory;
   (*document)->owner = owner;
   return kStatusOk;
@@ -101,7 +101,7 @@ Status SketchDocument::AddPage(SketchDocument* document, FrameworkDocument* owne
   if (!Reserve(&document->pages, document->pages.size() + 1, kPageGrowth)) {
     return kStatusOutOfMemory;
   }
-  PageRecord* added = NewPage(owner != nullptr ? owner : document->owner);
+  PageRecord* added = NewPage(owner != nullptr ? owner : document->owner, document->modules);
   if (added == nullptr) return kStatusOutOfMemory;
   // Drawn after the sketch exists, so that a failed add leaves the
   // program-wide sequence where it was.
@@ -137,7 +137,7 @@ Status SketchDocument::InsertPage(SketchDocument* document, PageRecord* page) {
 
 Status SketchDocument::InsertTool(SketchDocument* document, Sketch* tool) {
   if (document == nullptr || tool == nullptr) return kStatusFailure;
-  return DocumentHooks().AppendTool(document, tool);
+  return DocumentHooksIn(document->modules).AppendTool(document, tool);
 }
 
 Status SketchDocument::AddMenu(SketchDocument* document, std::span<const uint8_t> block) {
@@ -199,7 +199,7 @@ Status SketchDocument::ShowPage(SketchDocument* document, int32_t index) {
   document->currentPage = shown;
   Sketch* const shownSketch = shown != nullptr ? shown->sketch : nullptr;
   if (active == document || active == nullptr) ActivateSketch(shownSketch);
-  DocumentHooks().PageShown(document->owner, index);
+  DocumentHooksIn(document->modules).PageShown(document->owner, index);
   return kStatusOk;
 }
 
@@ -218,13 +218,14 @@ bool SketchDocument::IsModified(const SketchDocument* document) {
   for (const PageRecord* page : document->pages) {
     if (PageHasUnsavedSteps(page)) return true;
   }
-  return document->tools != nullptr && DocumentHooks().ToolListModified(document->tools);
+  return document->tools != nullptr &&
+         DocumentHooksIn(document->modules).ToolListModified(document->tools);
 }
 
 void SketchDocument::MarkSaved(SketchDocument* document) {
   if (document == nullptr) return;
   for (PageRecord* page : document->pages) MarkPageSaved(page);
-  if (document->tools != nullptr) DocumentHooks().ToolListSaved(document->tools);
+  if (document->tools != nullptr) DocumentHooksIn(document->modules).ToolListSaved(document->tools);
   SetModified(document, 0);
 }
 
@@ -279,7 +280,7 @@ void ClearDocumentList(SketchDocument* document, int32_t listType) {
       if (document->tools != nullptr) {
         ToolList* tools = document->tools;
         document->tools = nullptr;
-        DocumentHooks().FreeToolList(tools);
+        DocumentHooksIn(document->modules).FreeToolList(tools);
       }
       break;
     case kDocumentMenus:

@@ -6,8 +6,8 @@
 // the operations below.
 //
 // A reader builds a document like this:
-//   NewSketchDocument(owner, &doc);
-//   per page: NewPage(owner) (or NewPageForSketch), set page->id from the
+//   NewSketchDocument(owner, modules, &doc);
+//   per page: NewPage(owner, doc->modules) (or NewPageForSketch), set page->id from the
 //             file (0 when it has none), read into page->sketch, then
 //             SketchDocument::InsertPage(doc, page) (keeps the id unless it
 //             is missing or taken; the first page becomes current);
@@ -27,6 +27,7 @@ namespace vel {
 struct Sketch;
 struct ToolList;
 struct FrameworkDocument;
+class Modules;
 
 // The lists of a document, as RemoveDocumentEntry and ClearDocumentList
 // name them.
@@ -40,6 +41,13 @@ enum DocumentListType : int32_t {
 inline constexpr uint16_t kDefaultDocumentOptions = 1;
 
 struct SketchDocument {
+  // A document is made with the modules of the program it is open in; the
+  // sketches of its pages and tools are made with them.
+  explicit SketchDocument(Modules& programModules) : modules(programModules) {}
+  SketchDocument(const SketchDocument&) = delete;
+  SketchDocument& operator=(const SketchDocument&) = delete;
+
+  Modules& modules;
   std::vector<PageRecord*> pages;           // owned
   ToolList* tools = nullptr;                // owned through the document hooks
   std::vector<std::vector<uint8_t>> menus;  // binary menu records; empty once freed
@@ -96,8 +104,9 @@ struct SketchDocument {
   static void MarkSaved(SketchDocument* document);
 };
 
-// 0 with a new empty document (options 1) for owner; 100 when out of memory.
-Status NewSketchDocument(FrameworkDocument* owner, SketchDocument** document);
+// 0 with a new empty document (options 1) for owner, open in the program
+// of the modules; 100 when out of memory.
+Status NewSketchDocument(FrameworkDocument* owner, Modules& modules, SketchDocument** document);
 // Frees the pages with their sketches, the tools, menus and the record;
 // clears the engine's current and displayed sketch when they belonged to
 // it. Null does nothing.

@@ -10,8 +10,4 @@ EngineDocumentHooks& DocumentHooksIn(Modules& modules) {
   return top != nullptr ? *top : defaults;
 }
 
-EngineDocumentHooks& DocumentHooks() {
-  return DocumentHooksIn(ProgramModules());
-}
-
 }  // namespace vel

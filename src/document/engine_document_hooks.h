@@ -81,8 +81,7 @@ struct DocumentHooksChain {
   EngineDocumentHooks* top = nullptr;
 };
 
-// The top of the chain in force, or the defaults.
-EngineDocumentHooks& DocumentHooks();
+// The top of the modules' chain, or the defaults.
 EngineDocumentHooks& DocumentHooksIn(Modules& modules);
 
 }  // namespace vel

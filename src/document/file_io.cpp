@@ -7,33 +7,48 @@
 #include <cerrno>
 #include <limits>
 
+#include "document/file_system_calls.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/services/modules.h"
 #include "engine/strings/utf8.h"
 
 namespace vel {
 namespace {
 
-FileIoHooks g_fileIoHooks;
+FileSystemCalls& Calls() {
+  return ProgramModules().Service<FileSystemCalls>().Get();
+}
 
 size_t DoWrite(const void* data, size_t size, size_t count, FILE* file) {
-  return g_fileIoHooks.write ? g_fileIoHooks.write(data, size, count, file)
-                             : std::fwrite(data, size, count, file);
+  return Calls().Write(data, size, count, file);
 }
 int DoFlush(FILE* file) {
-  return g_fileIoHooks.flush ? g_fileIoHooks.flush(file) : std::fflush(file);
+  return Calls().Flush(file);
 }
 int DoSync(int fd) {
-  return g_fileIoHooks.sync ? g_fileIoHooks.sync(fd) : ::fsync(fd);
+  return Calls().Sync(fd);
 }
 
 }  // namespace
 
-void SetFileIoHooksForTesting(const FileIoHooks& hooks) {
-  g_fileIoHooks = hooks;
+size_t FileSystemCalls::Write(const void* data, size_t size, size_t count, FILE* file) {
+  return std::fwrite(data, size, count, file);
+}
+int FileSystemCalls::Flush(FILE* file) {
+  return std::fflush(file);
+}
+int FileSystemCalls::Sync(int fd) {
+  return ::fsync(fd);
+}
+int FileSystemCalls::Rename(const char* from, const char* to) {
+  return std::rename(from, to);
+}
+int FileSystemCalls::OpenUnnamed(const char* folder) {
+  return ::open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 }
 
 int RenameFile(const char* from, const char* to) {
-  return g_fileIoHooks.rename ? g_fileIoHooks.rename(from, to) : std::rename(from, to);
+  return Calls().Rename(from, to);
 }
 
 Status MapErrnoToError(int error) {

@@ -33,16 +33,8 @@ inline constexpr Status NameStatus(Status s) {
 bool WidePathToUtf8(const char16_t* path, std::string* out);
 std::u16string Utf8PathToWide(const std::string& path);
 
-// Test seam: the system calls that put bytes on disk. Null members use the
-// C runtime and POSIX.
-struct FileIoHooks {
-  size_t (*write)(const void* data, size_t size, size_t count, FILE* file) = nullptr;
-  int (*flush)(FILE* file) = nullptr;
-  int (*sync)(int fd) = nullptr;
-  int (*rename)(const char* from, const char* to) = nullptr;
-};
-void SetFileIoHooksForTesting(const FileIoHooks& hooks);
-// rename(2) through the seam; 0 on success, else -1 with errno set.
+// rename(2) through the modules' file calls (file_system_calls.h); 0 on
+// success, else -1 with errno set.
 int RenameFile(const char* from, const char* to);
 
 // Binary mode is implied. Names that do not convert are 32.

@@ -1,11 +1,11 @@
 #include "document/legacy_hooks.h"
 
-#include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 
-const LegacyReaderHooks& LegacyHooks() {
-  return ProgramModules().Hooks<LegacyReaderHooks>().Get();
+const LegacyReaderHooks& LegacyHooks(const Sketch& sketch) {
+  return sketch.modules.Hooks<LegacyReaderHooks>().Get();
 }
 
 }  // namespace vel

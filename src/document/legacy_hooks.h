@@ -12,6 +12,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 struct LegacyTableCells {
   int32_t columns = 0;
   int32_t rows = 0;
@@ -32,6 +34,6 @@ struct LegacyReaderHooks {
 };
 
 // The installed record (empty until one is).
-const LegacyReaderHooks& LegacyHooks();
+const LegacyReaderHooks& LegacyHooks(const Sketch& sketch);
 
 }  // namespace vel

@@ -449,9 +449,9 @@ int16_t RecordCoordinate(const uint8_t* r, size_t at) {
 
 // The table's creation record from an old number table: the numbers below
 // the header row, one column per parent after the bookkeeping column.
-Status BuildLegacyTable(const ClassData& data, const LegacyContext& context, const uint8_t* r,
-                        TableRecord* out) {
-  const LegacyReaderHooks& hooks = LegacyHooks();
+Status BuildLegacyTable(const Sketch& sketch, const ClassData& data, const LegacyContext& context,
+                        const uint8_t* r, TableRecord* out) {
+  const LegacyReaderHooks& hooks = LegacyHooks(sketch);
   if (hooks.readTable == nullptr || data.text.empty()) return kStatusUnknownCode;
   LegacyTableCells read;
   const Status status = hooks.readTable(data.text.data(), static_cast<int32_t>(data.text.size()),
@@ -497,8 +497,8 @@ struct Built {
 
   ~Built() {
     FreeTableRecord(&table);
-    if (button != nullptr && LegacyHooks().freeButtonRecord != nullptr) {
-      LegacyHooks().freeButtonRecord(button);
+    if (button != nullptr && LegacyHooks(sketch).freeButtonRecord != nullptr) {
+      LegacyHooks(sketch).freeButtonRecord(button);
     }
     sketch.heap.Free(&params);
     if (hasCaption && caption.root != nullptr) TextNodeSvc().FreeTextNode(caption.root);
@@ -682,14 +682,14 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
   } else if (classIndex == ToIndex(ObjectClass::CoordSystem)) {
     init = &systemSettings;
   } else if (classIndex == ToIndex(ObjectClass::Table)) {
-    status = BuildLegacyTable(*data, *context, r, &b.table);
+    status = BuildLegacyTable(sketch, *data, *context, r, &b.table);
     if (status != kStatusOk) {
       sketch.heap.Free(&parentBlock);
       return status;
     }
     init = &b.table;
   } else if (classIndex == ToIndex(ObjectClass::ActionButton)) {
-    const LegacyReaderHooks& hooks = LegacyHooks();
+    const LegacyReaderHooks& hooks = LegacyHooks(sketch);
     const double type = Finite(FloatFrom(r + legacy_record::kValue));
     b.button =
         hooks.newButtonRecord == nullptr
@@ -1102,10 +1102,11 @@ Status ReadLegacySketch(Sketch& sketch, StreamHandle stream, SketchRunInfo* info
   return status;
 }
 
-Status ReadLegacySketchFromStream(StreamHandle stream, uint16_t* pageWidth, uint16_t* pageHeight,
-                                  Sketch** out, SketchRunInfo* info, LongOperation* progress) {
+Status ReadLegacySketchFromStream(Modules& modules, StreamHandle stream, uint16_t* pageWidth,
+                                  uint16_t* pageHeight, Sketch** out, SketchRunInfo* info,
+                                  LongOperation* progress) {
   *out = nullptr;
-  Sketch* sketch = CreateSketch(nullptr);
+  Sketch* sketch = CreateSketch(nullptr, modules);
   if (sketch == nullptr) return kStatusOutOfMemory;
   SketchRunInfo local;
   SketchRunInfo* run = info != nullptr ? info : &local;

@@ -90,8 +90,8 @@ Status ReadLegacySketch(Sketch& sketch, StreamHandle stream, SketchRunInfo* info
 
 // A new page sketch from the file, or null on a failure (20 and up); the
 // page size is taken from the old window when given.
-Status ReadLegacySketchFromStream(StreamHandle stream, uint16_t* pageWidth, uint16_t* pageHeight,
-                                  Sketch** out, SketchRunInfo* info,
+Status ReadLegacySketchFromStream(Modules& modules, StreamHandle stream, uint16_t* pageWidth,
+                                  uint16_t* pageHeight, Sketch** out, SketchRunInfo* info,
                                   LongOperation* progress = nullptr);
 
 }  // namespace vel

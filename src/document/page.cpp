@@ -16,10 +16,10 @@ DocumentPreferences SketchPreferences(const Sketch* sketch) {
   return preferences;
 }
 
-PageRecord* NewPage(FrameworkDocument* owner) {
+PageRecord* NewPage(FrameworkDocument* owner, Modules& modules) {
   auto* page = new (std::nothrow) PageRecord();
   if (page == nullptr) return nullptr;
-  page->sketch = CreateSketch(page);
+  page->sketch = CreateSketch(page, modules);
   if (page->sketch == nullptr) {
     delete page;
     return nullptr;

@@ -11,6 +11,7 @@ namespace vel {
 struct Sketch;
 struct SketchDocument;
 struct FrameworkDocument;
+class Modules;
 
 // Page ids have bit 15 set; 0 means "no id yet".
 inline constexpr uint16_t kPageIdBit = 0x8000;
@@ -34,10 +35,10 @@ struct PageRecord {
 // application's take the page's place.
 DocumentPreferences SketchPreferences(const Sketch* sketch);
 
-// A page with a new empty sketch belonging to the application document
-// owner (may be null); no id and no document yet; its preferences are the
-// application's. Null when memory runs out.
-PageRecord* NewPage(FrameworkDocument* owner);
+// A page with a new empty sketch made with the modules and belonging to
+// the application document owner (may be null); no id and no document yet;
+// its preferences are the application's. Null when memory runs out.
+PageRecord* NewPage(FrameworkDocument* owner, Modules& modules);
 // A page that takes over an existing sketch (a sketch read from a stream).
 // Null when memory runs out; the sketch is then left untouched and still
 // belongs to the caller.

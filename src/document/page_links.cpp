@@ -18,7 +18,7 @@ GObj* FindButton(const Sketch& sketch, int32_t buttonId) {
     GObj* obj = sketch.At(ref);
     if (obj == nullptr) break;
     if (ClassOf(obj) == ObjectClass::ActionButton &&
-        DocumentHooks().ActionButtonId(obj) == buttonId) {
+        DocumentHooksIn(sketch.modules).ActionButtonId(obj) == buttonId) {
       return obj;
     }
     ref = obj->next;
@@ -38,7 +38,7 @@ Status FollowPageLink(SketchDocument* document, int32_t index, int32_t buttonId)
   // The button's action runs on the page it belongs to.
   GObj* button = FindButton(*page->sketch, buttonId);
   if (button == nullptr) return kStatusButtonLinkLost;
-  DocumentHooks().PerformButtonAction(*page->sketch, button);
+  DocumentHooksIn(document->modules).PerformButtonAction(*page->sketch, button);
   return kStatusOk;
 }
 

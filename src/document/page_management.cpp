@@ -48,7 +48,7 @@ bool InDocument(const SketchDocument* document, const PageRecord* page) {
 }
 
 void PagesChanged(SketchDocument* document) {
-  DocumentHooks().PagesChanged(document->owner);
+  DocumentHooksIn(document->modules).PagesChanged(document->owner);
 }
 
 // Objects of the sketch in list order, bounded by the table so that a
@@ -69,7 +69,9 @@ bool PageHasButton(PageRecord* page, int32_t buttonId) {
   if (page == nullptr || page->sketch == nullptr) return false;
   bool found = false;
   ForEachObject(page->sketch, [&](GObj* obj) {
-    if (!found && DocumentHooks().ActionButtonId(obj) == buttonId) found = true;
+    if (!found && DocumentHooksIn(page->sketch->modules).ActionButtonId(obj) == buttonId) {
+      found = true;
+    }
   });
   return found;
 }
@@ -147,7 +149,7 @@ Status CopyPageInto(SketchDocument* document, SketchDocument* source, int32_t in
   }
   // Page links are written as page indexes and read back as ids, as a
   // saved document carries them.
-  DocumentHooks().RemapButtonPageLinks(page->sketch, source, true);
+  DocumentHooksIn(source->modules).RemapButtonPageLinks(page->sketch, source, true);
   SketchRunInfo info;
   info.pageId = page->id;
   info.right = static_cast<int16_t>(source->pageWidth);
@@ -161,8 +163,8 @@ Status CopyPageInto(SketchDocument* document, SketchDocument* source, int32_t in
   Status read = StreamSeek(stream, 0, 0);
   if (!IsFailure(read)) {
     SketchRunInfo readInfo;
-    read =
-        ReadSketchFromStream(stream, kDuplicateFormat, true, nullptr, nullptr, &sketch, &readInfo);
+    read = ReadSketchFromStream(page->sketch->modules, stream, kDuplicateFormat, true, nullptr,
+                                nullptr, &sketch, &readInfo);
   }
   CloseMemoryStream(stream);
   if (IsFailure(read) || sketch == nullptr) {
@@ -182,7 +184,7 @@ Status CopyPageInto(SketchDocument* document, SketchDocument* source, int32_t in
     DestroyPage(copy);
     return inserted;
   }
-  DocumentHooks().RemapButtonPageLinks(sketch, document, false);
+  DocumentHooksIn(document->modules).RemapButtonPageLinks(sketch, document, false);
   SketchDocument::SetModified(document, 1);
   PagesChanged(document);
   if (copyOut != nullptr) *copyOut = copy;
@@ -209,7 +211,8 @@ std::u16string CopiedPageName(std::u16string_view sourceTitle, int32_t sourcePag
 PageRecord* ResolvePageLinkTarget(GObj* button, const SketchDocument* document) {
   uint16_t pageId = 0;
   int32_t buttonId = 0;
-  if (document == nullptr || !DocumentHooks().PageLinkTarget(button, &pageId, &buttonId)) {
+  if (document == nullptr ||
+      !DocumentHooksIn(document->modules).PageLinkTarget(button, &pageId, &buttonId)) {
     return nullptr;
   }
   PageRecord* page = SketchDocument::FindPageById(document, pageId, nullptr);
@@ -225,7 +228,9 @@ int32_t SelectBrokenPageLinks(Sketch* sketch, bool select, const SketchDocument*
   ForEachObject(sketch, [&](GObj* obj) {
     uint16_t pageId = 0;
     int32_t buttonId = 0;
-    if (DocumentHooks().PageLinkTarget(obj, &pageId, &buttonId)) broken.push_back(obj);
+    if (DocumentHooksIn(sketch->modules).PageLinkTarget(obj, &pageId, &buttonId)) {
+      broken.push_back(obj);
+    }
   });
   int32_t count = 0;
   for (GObj* obj : broken) {

@@ -9,15 +9,16 @@
 #include "document/dib_chunk.h"
 #include "document/dib_record.h"
 #include "document/document_format.h"
+#include "document/document_limits.h"
 #include "document/engine_document.h"
 #include "document/tagged_record.h"
 #include "engine/base/little_endian.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {
 
 std::vector<int32_t> g_list;
-int64_t g_pixelLimit = kDocumentPicturePixels;
 int64_t g_pixelsLeft = kDocumentPicturePixels;
 bool g_exceeded = false;
 
@@ -156,7 +157,7 @@ Status ReadPictureBody(StreamHandle stream, uint32_t* tag, uint32_t* length, con
 }  // namespace
 
 void PictureDecodeBudget::Reset() {
-  g_pixelsLeft = g_pixelLimit;
+  g_pixelsLeft = Limit();
   g_exceeded = false;
 }
 
@@ -174,7 +175,7 @@ bool PictureDecodeBudget::Exceeded() {
 }
 
 int64_t PictureDecodeBudget::Limit() {
-  return g_pixelLimit;
+  return ProgramModules().Service<DocumentLimits>().Get().PicturePixels();
 }
 
 int64_t DocumentPicturePixels(const SketchDocument& document) {
@@ -195,9 +196,8 @@ int64_t DocumentPicturePixels(const SketchDocument& document) {
   return pixels;
 }
 
-void PictureDecodeBudget::SetLimitForTesting(int64_t pixels) {
-  g_pixelLimit = pixels > 0 ? pixels : kDocumentPicturePixels;
-  g_pixelsLeft = g_pixelLimit;
+int64_t DocumentLimits::PicturePixels() {
+  return kDocumentPicturePixels;
 }
 
 void PictureWriteList::Clear() {

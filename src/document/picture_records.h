@@ -77,10 +77,8 @@ class PictureDecodeBudget {
   static bool Take(int64_t pixels);
   // Whether an image was refused since the last Reset.
   static bool Exceeded();
-  // The bound itself: what Reset restores.
+  // The bound itself, what Reset restores: the modules' DocumentLimits.
   static int64_t Limit();
-  // Test seam: the bound that Reset restores; 0 restores the default.
-  static void SetLimitForTesting(int64_t pixels);
 };
 
 // An image record's payload (8000, 8002, 8003) into the entry; a width or

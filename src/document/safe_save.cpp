@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "document/file_io.h"
+#include "document/file_system_calls.h"
 #include "document/stream.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {
@@ -26,8 +28,6 @@ constexpr int kMaxLinkDepth = 40;
 constexpr int kRandomNameLength = 6;
 constexpr int kNameAttempts = 100;
 constexpr size_t kSaveWriteBuffer = size_t{1} << 20;
-
-int (*g_unnamedOpener)(const char* folder) = nullptr;
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -76,8 +76,7 @@ bool UnnamedFilesUnsupported(int error) {
 }
 
 int OpenUnnamedFile(const std::string& folder) {
-  if (g_unnamedOpener != nullptr) return g_unnamedOpener(folder.c_str());
-  return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  return ProgramModules().Service<FileSystemCalls>().Get().OpenUnnamed(folder.c_str());
 }
 
 // An unnamed file is given its name through its entry in /proc.
@@ -345,10 +344,6 @@ Status SaveThroughTempFile(const char16_t* target, const StreamWriter& write) {
   status = CommitSaveTemp(&temp, resolved);
   DiscardSaveTemp(&temp);
   return status != kStatusOk ? status : written;
-}
-
-void SetUnnamedFileOpenerForTesting(int (*open)(const char* folder)) {
-  g_unnamedOpener = open;
 }
 
 }  // namespace vel

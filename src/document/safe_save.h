@@ -49,8 +49,4 @@ void RemoveStaleSaveTemps(const std::string& folder);
 using StreamWriter = std::function<Status(StreamHandle)>;
 Status SaveThroughTempFile(const char16_t* target, const StreamWriter& write);
 
-// Test seam: stands in for opening an unnamed file in a folder (O_TMPFILE);
-// returns a descriptor, or -1 with errno set. Null restores the system's.
-void SetUnnamedFileOpenerForTesting(int (*open)(const char* folder));
-
 }  // namespace vel

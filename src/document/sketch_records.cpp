@@ -856,11 +856,11 @@ Status WriteSketchToStream(StreamHandle stream, Sketch* sketch, bool isPage,
   return status;
 }
 
-Status ReadSketchFromStream(StreamHandle stream, const FormatContext& context, bool isPage,
-                            uint16_t* pageWidth, uint16_t* pageHeight, Sketch** out,
+Status ReadSketchFromStream(Modules& modules, StreamHandle stream, const FormatContext& context,
+                            bool isPage, uint16_t* pageWidth, uint16_t* pageHeight, Sketch** out,
                             SketchRunInfo* info) {
   *out = nullptr;
-  Sketch* sketch = CreateSketch(nullptr);
+  Sketch* sketch = CreateSketch(nullptr, modules);
   if (sketch == nullptr) return kStatusOutOfMemory;
   Status status = kStatusOk;
   {
@@ -916,8 +916,9 @@ Status WriteSketchToMemory(Sketch* sketch, bool isPage, const FormatContext& for
   return *block == nullptr && *size == 0 ? kStatusOutOfMemory : status;
 }
 
-Status ReadSketchFromMemory(const void* block, uint32_t size, const FormatContext& context,
-                            bool isPage, Sketch** out, SketchRunInfo* info) {
+Status ReadSketchFromMemory(Modules& modules, const void* block, uint32_t size,
+                            const FormatContext& context, bool isPage, Sketch** out,
+                            SketchRunInfo* info) {
   *out = nullptr;
   if (block == nullptr || size == 0) return kStatusMalformed;
   // A private copy: the buffer stream reads over it and the caller's block
@@ -927,7 +928,7 @@ Status ReadSketchFromMemory(const void* block, uint32_t size, const FormatContex
   StreamHandle stream = kNoStream;
   Status status = OpenBufferStream(copy.data(), size, true, &stream);
   if (IsFailure(status)) return status;
-  status = ReadSketchFromStream(stream, context, isPage, nullptr, nullptr, out, info);
+  status = ReadSketchFromStream(modules, stream, context, isPage, nullptr, nullptr, out, info);
   CloseMemoryStream(stream);
   return status;
 }

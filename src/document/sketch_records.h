@@ -106,8 +106,8 @@ inline GObj* ParentAtIn(const Sketch& sketch, const GObj* obj, int32_t i) {
 
 // Reading: a new sketch, or null on a failure (20 and up). pageWidth and
 // pageHeight, when given and 0, are set from the first page's corners.
-Status ReadSketchFromStream(StreamHandle stream, const FormatContext& context, bool isPage,
-                            uint16_t* pageWidth, uint16_t* pageHeight, Sketch** out,
+Status ReadSketchFromStream(Modules& modules, StreamHandle stream, const FormatContext& context,
+                            bool isPage, uint16_t* pageWidth, uint16_t* pageHeight, Sketch** out,
                             SketchRunInfo* info);
 // Reads the records of the object with the next file index into the
 // sketch, which is the current one; dropped objects leave a null table entry.
@@ -119,7 +119,8 @@ Status SkipObjectRecords(StreamHandle stream, bool isPage);
 // is the caller's (FreeMemory).
 Status WriteSketchToMemory(Sketch* sketch, bool isPage, const FormatContext& format, void** block,
                            uint32_t* size);
-Status ReadSketchFromMemory(const void* block, uint32_t size, const FormatContext& context,
-                            bool isPage, Sketch** out, SketchRunInfo* info);
+Status ReadSketchFromMemory(Modules& modules, const void* block, uint32_t size,
+                            const FormatContext& context, bool isPage, Sketch** out,
+                            SketchRunInfo* info);
 
 }  // namespace vel

@@ -39,7 +39,7 @@ struct StreamRecord {
   uint32_t padded = 0;     // tagged records are padded to an even length
   uint32_t written = 0;    // a file opened for writing: synced on close
   void* target = nullptr;  // FILE*, first memory block or caller's buffer
-  uint32_t capacity = 0;   // buffer capacity (kind 3), first block size (kind 2)
+  uint32_t capacity = 0;   // kStreamBuffer: its capacity; kStreamMemory: first block size
   uint8_t* scratch = nullptr;
   uint32_t scratchCapacity = 0;
   uint32_t position = 0;

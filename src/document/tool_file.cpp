@@ -7,9 +7,9 @@
 
 namespace vel {
 
-ToolList* ReadToolListFile(const std::u16string& path) {
+ToolList* ReadToolListFile(const std::u16string& path, Modules& modules) {
   SketchDocument* raw = nullptr;
-  if (NewSketchDocument(nullptr, &raw) != kStatusOk || raw == nullptr) return nullptr;
+  if (NewSketchDocument(nullptr, modules, &raw) != kStatusOk || raw == nullptr) return nullptr;
   SketchDocumentPtr document(raw);
   const LoadResult result = LoadDocumentFile(path.c_str(), document.get(), true);
   if (result.status >= kStatusFailure) return nullptr;

@@ -28,8 +28,8 @@ Status CopyToolSketch(Sketch* tool, Sketch** copy) {
   if (!IsFailure(status)) {
     const Status seek = StreamSeek(stream, 0, kSeekSet);
     const Status read = IsFailure(seek) ? seek
-                                        : ReadSketchFromStream(stream, format, false, nullptr,
-                                                               nullptr, copy, nullptr);
+                                        : ReadSketchFromStream(tool->modules, stream, format, false,
+                                                               nullptr, nullptr, copy, nullptr);
     status = IsFailure(read) ? read : WorstStatus(status, read);
   }
   CloseMemoryStream(stream);

@@ -62,10 +62,10 @@ void InstallToolListHooks(Modules& modules) {
   hooks = std::move(layer);
 }
 
-void UninstallToolListHooks() {
+void UninstallToolListHooks(Modules& modules) {
   auto& hooks = Installed();
   if (hooks == nullptr) return;
-  HookSlot<DocumentHooksChain>& chain = ProgramModules().Hooks<DocumentHooksChain>();
+  HookSlot<DocumentHooksChain>& chain = modules.Hooks<DocumentHooksChain>();
   if (chain.Get().top == hooks.get()) chain.Replace(&DocumentHooksChain::top, hooks->Next());
   hooks.reset();
 }

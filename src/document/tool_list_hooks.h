@@ -8,9 +8,9 @@ namespace vel {
 class Modules;
 
 void InstallToolListHooks(Modules& modules);
-// Takes the layer off the program's chain when it is on top, so that the
+// Takes the layer off the modules' chain when it is on top, so that the
 // layer below can go too (as the program's windows go); layers put on top
 // of it stay.
-void UninstallToolListHooks();
+void UninstallToolListHooks(Modules& modules);
 
 }  // namespace vel

@@ -10,8 +10,10 @@
 #include <thread>
 
 #include "document/curl_library.h"
+#include "document/document_limits.h"
 #include "document/file_io.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/services/modules.h"
 #include "engine/strings/message_table.h"
 
 namespace vel {
@@ -19,6 +21,8 @@ namespace vel {
 struct UrlDownload {
   std::u16string url;
   int32_t connectTimeoutMs = 0;
+  // The most bytes kept, read from the modules when the job starts.
+  uint32_t limit = kMaxDownloadBytes;
   bool canonicalise = false;
   std::mutex mutex;
   std::thread thread;
@@ -52,8 +56,6 @@ constexpr long kStallSeconds = 30;
 // A server that trickles bytes must not hold a download open for good.
 constexpr long kTransferLimitSeconds = 600;
 
-std::atomic<uint32_t> g_limit{kMaxDownloadBytes};
-
 int32_t ReadState(UrlDownload* job) {
   try {
     std::lock_guard<std::mutex> lock(job->mutex);
@@ -65,7 +67,7 @@ int32_t ReadState(UrlDownload* job) {
 
 bool MakeRoom(UrlDownload* job, size_t more) {
   const uint64_t needed = static_cast<uint64_t>(job->length) + more;
-  if (needed > g_limit.load()) return false;
+  if (needed > job->limit) return false;
   if (needed <= job->capacity) return true;
   const uint64_t capacity =
       (needed + kDownloadBlockStep - 1) / kDownloadBlockStep * kDownloadBlockStep;
@@ -243,6 +245,7 @@ UrlDownload* StartUrlDownload(const char16_t* address, bool canonicalise, int32_
   auto* job = new (std::nothrow) UrlDownload;
   if (job == nullptr) return nullptr;
   job->canonicalise = canonicalise;
+  job->limit = ProgramModules().Service<DocumentLimits>().Get().DownloadBytes();
   if (!WebRequestStart(address, job, connectTimeoutMs) || !OpenHandles(job)) {
     CloseHandles(job);
     FreeJob(job);
@@ -391,8 +394,8 @@ bool CanonicalizeUrl(const char16_t* address, std::string* out) {
   return true;
 }
 
-void SetDownloadLimitForTesting(uint32_t bytes) {
-  g_limit.store(bytes == 0 ? kMaxDownloadBytes : bytes);
+uint32_t DocumentLimits::DownloadBytes() {
+  return kMaxDownloadBytes;
 }
 
 }  // namespace vel

@@ -70,7 +70,4 @@ Status DownloadErrorOf(int curlCode, long systemError);
 // surrounding white space removed; false when the text is no UTF-16.
 bool CanonicalizeUrl(const char16_t* address, std::string* out);
 
-// Test seam: a smaller size limit (0 restores kMaxDownloadBytes).
-void SetDownloadLimitForTesting(uint32_t bytes);
-
 }  // namespace vel

@@ -126,9 +126,8 @@ ActionButton* CreateActionButton(Sketch* sketch, int32_t type, const std::vector
   }
   uint16_t status = 0;
   // With the sheet, the creation is recorded only once the button stays.
-  GObj* obj =
-      CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::ActionButton), parents, 0, &record,
-                               0, true, options.recordUndo && !options.askProperties, &status);
+  GObj* obj = CreateObjectWithDefaults(*sketch, ConstraintRow::ActionButton, parents, 0, &record, 0,
+                                       true, options.recordUndo && !options.askProperties, &status);
   if (obj == nullptr) {
     delete[] record.text;
     return nullptr;

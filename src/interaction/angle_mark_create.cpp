@@ -254,8 +254,8 @@ GObj* FindOrCreateRayPoint(Sketch& sketch, const RayPointRequest& request, HeapH
   uint32_t count = 0;
   StoreParameterDouble(sketch.heap.GetBlockData(params, &count), t);
   uint16_t status = 0;
-  GObj* point = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::PointOnPath), parents, 0,
-                                         nullptr, params, true, false, &status);
+  GObj* point = CreateObjectWithDefaults(sketch, ConstraintRow::PointOnPath, parents, 0, nullptr,
+                                         params, true, false, &status);
   return AppendMade(sketch, list, point, status);
 }
 
@@ -272,9 +272,8 @@ GObj* FindOrCreateVertex(Sketch& sketch, GObj* a, GObj* b, HeapHandle* list, boo
   HeapHandle parents = PairBlock(sketch, a, b);
   if (parents == 0) return nullptr;
   uint16_t status = 0;
-  GObj* vertex =
-      CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::IntersectStraights), parents,
-                               searchOnly ? 1 : 0, nullptr, 0, true, false, &status);
+  GObj* vertex = CreateObjectWithDefaults(sketch, ConstraintRow::IntersectStraights, parents,
+                                          searchOnly ? 1 : 0, nullptr, 0, true, false, &status);
   if (vertex == nullptr) return nullptr;
   if (searchOnly && (status & kCreateReused) == 0) {
     GObj::Destroy(sketch, vertex, true, true);

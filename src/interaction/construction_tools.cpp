@@ -460,8 +460,8 @@ int32_t CreatePreview(int32_t phase) {
   uint16_t status = 0;
   if (s.sketch == nullptr) return kStatusOutOfMemory;
   Sketch& sketch = *s.sketch;
-  GObj* point = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0,
-                                         kHiddenUnderNewObject, nullptr, 0, true, false, &status);
+  GObj* point = CreateObjectWithDefaults(sketch, ConstraintRow::Free, 0, kHiddenUnderNewObject,
+                                         nullptr, 0, true, false, &status);
   if (point == nullptr) return kStatusOutOfMemory;
   const ScreenPoint at = s.lastTracked.x != kNoTrackedPoint.x ? s.lastTracked : ScreenPoint{0, 0};
   Point::MoveTo(sketch, point, 1, nullptr, false, at.x, at.y);
@@ -564,8 +564,8 @@ GObj* MakePlacedPoint(Sketch& sketch, int32_t placement, GObj* target, GObj* sec
         *status = kStatusOutOfMemory;
         return nullptr;
       }
-      GObj* point = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::PointOnPath), parents,
-                                             0, nullptr, params, true, false, nullptr);
+      GObj* point = CreateObjectWithDefaults(sketch, ConstraintRow::PointOnPath, parents, 0,
+                                             nullptr, params, true, false, nullptr);
       if (point == nullptr) *status = kStatusOutOfMemory;
       return point;
     }
@@ -608,8 +608,8 @@ GObj* MakePlacedPoint(Sketch& sketch, int32_t placement, GObj* target, GObj* sec
       return point;
     }
     case kPlaceFreePoint: {
-      GObj* point = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, 0, nullptr, 0,
-                                             true, false, nullptr);
+      GObj* point = CreateObjectWithDefaults(sketch, ConstraintRow::Free, 0, 0, nullptr, 0, true,
+                                             false, nullptr);
       if (point == nullptr) {
         *status = kStatusOutOfMemory;
         return nullptr;

@@ -349,12 +349,13 @@ int32_t MapByMotionState(const double* source, double* destination, int32_t coun
   return 1;
 }
 
-PointD PointerToAxisUnits(PointD pointer, const AxisDragData& axis, PointD start) {
+PointD PointerToAxisUnits(const Sketch& sketch, PointD pointer, const AxisDragData& axis,
+                          PointD start) {
   PointD origin;
   double unit = 0.0;
   int32_t horizontal = 0;
-  if (axis.axis == nullptr || axis.axis->defined == 0 || Access().axisFrame == nullptr ||
-      !Access().axisFrame(axis.axis, &origin, &unit, &horizontal)) {
+  if (axis.axis == nullptr || axis.axis->defined == 0 || Access(sketch).axisFrame == nullptr ||
+      !Access(sketch).axisFrame(axis.axis, &origin, &unit, &horizontal)) {
     return pointer;
   }
   if (axis.unit != 0.0) unit = axis.unit;
@@ -386,8 +387,8 @@ Status BeginDragMotion(Sketch& sketch, const DragRequest& request) {
     PointD origin;
     int32_t horizontal = 0;
     g_drag.axis.unit = 0.0;
-    if (Access().axisFrame != nullptr) {
-      Access().axisFrame(request.axis, &origin, &g_drag.axis.unit, &horizontal);
+    if (Access(sketch).axisFrame != nullptr) {
+      Access(sketch).axisFrame(request.axis, &origin, &g_drag.axis.unit, &horizontal);
     }
   } else if (request.mode == kDragRotate || request.mode == kDragDilate) {
     g_drag.mode = request.mode;
@@ -417,8 +418,9 @@ Status BeginDragMotion(Sketch& sketch, const DragRequest& request) {
 
 void SetDragTarget(PointD target, bool constrain) {
   if (!g_drag.active) return;
-  g_drag.target =
-      g_drag.axis.axis != nullptr ? PointerToAxisUnits(target, g_drag.axis, g_drag.start) : target;
+  g_drag.target = g_drag.axis.axis != nullptr && g_drag.sketch != nullptr
+                      ? PointerToAxisUnits(*g_drag.sketch, target, g_drag.axis, g_drag.start)
+                      : target;
   g_drag.constrain = constrain;
 }
 

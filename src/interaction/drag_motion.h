@@ -102,7 +102,8 @@ const MarkedObject* ActiveDragOrder(const Sketch& sketch);
 
 // PointerToAxisUnits: the conversion of a tick-label drag; only the
 // coordinate along the axis changes.
-PointD PointerToAxisUnits(PointD pointer, const AxisDragData& axis, PointD start);
+PointD PointerToAxisUnits(const Sketch& sketch, PointD pointer, const AxisDragData& axis,
+                          PointD start);
 
 // The point maps of the three modes (PointMapFn over a MotionState).
 int32_t MapByMotionState(const double* source, double* destination, int32_t count, void* argument);

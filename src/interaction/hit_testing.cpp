@@ -169,7 +169,7 @@ bool NearestCrossing(Sketch& sketch, GObj* obj, GObj* other, ScreenPoint point,
     return true;
   }
   CircleRecord circleB;
-  if (!IsCircular(second) || !GetCircleRecord(second, &circleB)) return false;
+  if (!IsCircular(second) || !GetCircleRecord(sketch, second, &circleB)) return false;
   bool found = false;
   for (const int32_t side : {1, -1}) {
     PointD p;
@@ -181,7 +181,7 @@ bool NearestCrossing(Sketch& sketch, GObj* obj, GObj* other, ScreenPoint point,
       row = side > 0 ? 11 : 12;
     } else {
       CircleRecord circleA;
-      if (!IsCircular(first) || !GetCircleRecord(first, &circleA)) return false;
+      if (!IsCircular(first) || !GetCircleRecord(sketch, first, &circleA)) return false;
       ok = IntersectCircles(circleA, circleB, side, &p);
       row = side > 0 ? 13 : 14;
     }

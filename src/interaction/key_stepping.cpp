@@ -50,12 +50,12 @@ bool StepSelectionByKey(Sketch& sketch, bool up) {
     StepSelectedParameters(&sketch, up ? 1 : -1);
     changed = true;
   }
-  if (iteration) changed |= AdjustSelectedIterations(&sketch, up ? 1 : -1, 0);
+  if (iteration) changed |= AdjustSelectedIterations(&sketch, up ? 1 : -1, kIterationOptionDepth);
   return changed;
 }
 
 bool StepIterationsByKey(Sketch& sketch) {
-  return AdjustSelectedIterations(&sketch, 0, 2);
+  return AdjustSelectedIterations(&sketch, 0, kIterationOptionRandomSeed);
 }
 
 }  // namespace vel

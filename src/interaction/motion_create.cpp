@@ -45,9 +45,9 @@ int32_t ScreenCoordinate(double v) {
   return static_cast<int32_t>(std::lround(std::clamp(v, -30000.0, 30000.0)));
 }
 
-bool IsUnitPointRow(int32_t row) {
-  return row == ToIndex(ConstraintRow::UnitPointX) || row == ToIndex(ConstraintRow::UnitPointY) ||
-         row == ToIndex(ConstraintRow::UnitPointRect);
+bool IsUnitPointRow(ConstraintRow row) {
+  return row == ConstraintRow::UnitPointX || row == ConstraintRow::UnitPointY ||
+         row == ConstraintRow::UnitPointRect;
 }
 
 int32_t PathEndMode(const Sketch& sketch, GObj* path) {
@@ -122,7 +122,7 @@ RunningMotion* CreateMotionsForObjects(Sketch& sketch, GObj* chain) {
         } else if (RowOf(*obj) == ConstraintRow::PointOnPath) {
           Append(&head, &tail, PathMotionFor(sketch, obj));
           onPath.erase(std::remove(onPath.begin(), onPath.end(), obj), onPath.end());
-        } else if (IsUnitPointRow(obj->row)) {
+        } else if (IsUnitPointRow(RowOf(*obj))) {
           Append(&head, &tail,
                  NewMotion(sketch, kUnitScaleMotion, obj, nullptr, 0, 3.0 * SpeedUnit()));
         }
@@ -398,7 +398,7 @@ Status StartTouchMotion(Sketch& sketch, PointD point, const std::vector<ObjRef>&
     axisData.axis = only;
     PointD origin;
     int32_t horizontal = 0;
-    const ClassAccess& access = Access();
+    const ClassAccess& access = Access(sketch);
     if (access.axisFrame == nullptr ||
         !access.axisFrame(only, &origin, &axisData.unit, &horizontal)) {
       axisData.unit = 0.0;
@@ -437,7 +437,7 @@ void UpdateTouchMotion(Sketch& sketch, PointD point, RunningMotion* record) {
     axisData.scale = d.axisScale;
     axisData.offset = d.axisOffset;
     axisData.unit = d.axisUnit;
-    point = PointerToAxisUnits(point, axisData, d.axisStart);
+    point = PointerToAxisUnits(sketch, point, axisData, d.axisStart);
   }
   d.current = point;
   d.moved = 1;

@@ -55,8 +55,8 @@ GObj* EndPoint(Sketch& sketch, GObj* straight, int32_t end, HeapHandle* list) {
   }
   StoreParameterDouble(sketch.heap.GetBlockData(params, &count), end == 0 ? 0.0 : 1.0);
   uint16_t status = 0;
-  GObj* point = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::PointOnPath), parents, 0,
-                                         nullptr, params, true, false, &status);
+  GObj* point = CreateObjectWithDefaults(sketch, ConstraintRow::PointOnPath, parents, 0, nullptr,
+                                         params, true, false, &status);
   if (point == nullptr) return nullptr;
   const uint32_t flags = (status & kCreateReshown) != 0  ? kShownForList
                          : (status & kCreateReused) != 0 ? kExistingObject
@@ -74,8 +74,8 @@ GObj* Marker(Sketch& sketch, GObj* a, GObj* v, GObj* b, HeapHandle* list) {
     }
   }
   uint16_t status = 0;
-  GObj* marker = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::MarkMinorAngle), parents,
-                                          0, nullptr, 0, true, false, &status);
+  GObj* marker = CreateObjectWithDefaults(sketch, ConstraintRow::MarkMinorAngle, parents, 0,
+                                          nullptr, 0, true, false, &status);
   if (marker == nullptr) return nullptr;
   const uint32_t flags = (status & kCreateReshown) != 0  ? kShownForList
                          : (status & kCreateReused) != 0 ? kExistingObject

@@ -8,6 +8,7 @@
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/messages.h"
 #include "interaction/tone_function.h"
 #include "interaction/view_refresh.h"
@@ -22,7 +23,14 @@ constexpr int32_t kCheckBlocks = 200;         // 20 seconds
 constexpr int32_t kCheckBlockSamples = 2205;  // 0.1 s
 constexpr int32_t kAngleUnitRadians = 0;
 
-bool g_askedRadians = false;
+// Whether the radians question was asked, once in a run of the program:
+// kept by its workspace.
+struct SoundQuestions {
+  bool askedRadians = false;
+};
+bool& AskedRadians() {
+  return CurrentWorkspace().Part<SoundQuestions>().askedRadians;
+}
 
 }  // namespace
 
@@ -91,9 +99,9 @@ bool UsesTrigonometry(const GObj* function) {
 bool ConfirmSoundFunction(Sketch* sketch, GObj* first, GObj* second) {
   for (GObj* function : {first, second}) {
     if (function == nullptr) continue;
-    if (sketch != nullptr && !g_askedRadians && sketch->defaults.angleUnit != kAngleUnitRadians &&
+    if (sketch != nullptr && !AskedRadians() && sketch->defaults.angleUnit != kAngleUnitRadians &&
         UsesTrigonometry(function)) {
-      g_askedRadians = true;
+      AskedRadians() = true;
       RequestSketchViewUpdate(sketch);
       if (EngineMessageBox(false, kAskRadiansMessage, 0)) {
         sketch->defaults.angleUnit = kAngleUnitRadians;
@@ -109,10 +117,6 @@ bool ConfirmSoundFunction(Sketch* sketch, GObj* first, GObj* second) {
     }
   }
   return true;
-}
-
-void ResetSoundQuestions() {
-  g_askedRadians = false;
 }
 
 }  // namespace vel

@@ -29,7 +29,5 @@ bool UsesTrigonometry(const GObj* function);
 // asks what CheckSoundFunction and the angle unit call for and answers
 // whether the button should be made. The functions are of the sketch.
 bool ConfirmSoundFunction(Sketch* sketch, GObj* first, GObj* second);
-// The radians question is asked once per run; tests start a new run.
-void ResetSoundQuestions();
 
 }  // namespace vel

@@ -21,7 +21,7 @@ namespace vel {
 namespace {
 
 // What interrupts the animation: a key, a click or Esc.
-constexpr int32_t kInterruptKinds = 7;
+constexpr int32_t kInterruptKinds = kInterruptKey | kInterruptClick | kInterruptEscape;
 constexpr int32_t kStackCoordinateLimit = 30000;
 
 struct Mover {

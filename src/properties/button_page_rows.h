@@ -8,8 +8,8 @@
 
 namespace vel {
 
-// The button page's record in a block of kinds 7 to 11 (null when memory
-// was lacking), and the animation record in a block of kind 6.
+// The button page's record in a block of the pages HideShow to Series (null
+// when memory was lacking), and the animation record in an Animation block.
 ActionButtonPage* ButtonPageRecord(DialogField* block);
 AnimationPageData* AnimationPageRecord(DialogField* block);
 

@@ -267,8 +267,7 @@ bool ObjectHasPropertyPage(const Sketch& sketch, int32_t kind, const GObj* obj) 
   if (page == K::Iteration) return RowOf(*obj) == ConstraintRow::TableTrace;
   if (page == K::Parameter) return IsParameterObject(obj);
   if (page == K::Table) {
-    return obj->genus < ToIndex(Genus::SegmentOrDistance) &&
-           GenusIsA(obj->genus, Genus::ValueTable) != 0;
+    return GenusOf(obj) < Genus::SegmentOrDistance && GenusIsA(obj->genus, Genus::ValueTable) != 0;
   }
   if (page == K::Function) return RowOf(*obj) == ConstraintRow::HeightFunction;
   return false;

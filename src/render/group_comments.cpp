@@ -29,7 +29,7 @@ void BeginObjectGroupComment(RenderContext* context, const ShortRect& rect) {
   if (context == nullptr) return;
   HdcModeGuard guard(context);
   if (context->hdc == nullptr) return;
-  std::vector<uint8_t> bytes = CommentHead(2);
+  std::vector<uint8_t> bytes = CommentHead(kGroupCommentBegin);
   PutU32(&bytes, static_cast<uint32_t>(int32_t{rect.left}));
   PutU32(&bytes, static_cast<uint32_t>(int32_t{rect.top}));
   PutU32(&bytes, static_cast<uint32_t>(int32_t{rect.right}));
@@ -42,7 +42,7 @@ void EndObjectGroupComment(RenderContext* context) {
   if (context == nullptr) return;
   HdcModeGuard guard(context);
   if (context->hdc == nullptr) return;
-  context->hdc->AddComment(CommentHead(3));
+  context->hdc->AddComment(CommentHead(kGroupCommentEnd));
 }
 
 }  // namespace vel

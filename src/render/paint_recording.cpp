@@ -46,10 +46,9 @@ QPainterPath OwnCopy(const QPainterPath& path) {
 }
 
 // Whether the ring rasteriser takes the circle (solid_strokes.h).
-bool RingInReach(const QTransform& transform, const QRectF& rect) {
-  const QPointF centre = transform.map(rect.center());
+bool RingInReach(QPointF centre, double width) {
   return std::fabs(centre.x()) < kRingLimit && std::fabs(centre.y()) < kRingLimit &&
-         std::fabs(rect.width()) < kRingLimit;
+         std::fabs(width) < kRingLimit;
 }
 
 // Whether the line rasteriser takes the line (solid_strokes.h): ends
@@ -261,9 +260,16 @@ class RecordingEngine : public QPaintEngine {
         recording_->playable_ = false;
       }
       recording_->Room(&recording_->states_, 1);
-      recording_->Room(&recording_->directStrokes_, 1);
-      recording_->directStrokes_.push_back(
-          DirectStrokes(s.pen, s.brush, s.transform, s.hints, s.composition));
+      PaintRecording::DirectPen direct;
+      direct.can = DirectStrokes(s.pen, s.brush, s.transform, s.hints, s.composition);
+      if (direct.can != 0) {
+        direct.square = s.pen.capStyle() == Qt::SquareCap;
+        direct.colour = PremultipliedPen(s.pen, s.opacity);
+        direct.halfWidth = s.pen.widthF() / 2;
+        direct.offset = QPointF(s.transform.dx(), s.transform.dy());
+      }
+      recording_->Room(&recording_->directPens_, 1);
+      recording_->directPens_.push_back(direct);
       recording_->states_.push_back(std::move(s));
     }
     op.state = static_cast<int32_t>(recording_->states_.size()) - 1;
@@ -339,7 +345,7 @@ PaintRecording::~PaintRecording() = default;
 void PaintRecording::Clear() {
   playable_ = true;
   states_.clear();
-  directStrokes_.clear();
+  directPens_.clear();
   ops_.clear();
   points_.clear();
   rects_.clear();
@@ -492,38 +498,42 @@ struct PaintRecording::BandPlayer::Run {
 };
 
 bool PaintRecording::BandPlayer::Run::DrawDirect(const Op& op) {
-  const uint8_t can = r.directStrokes_[static_cast<size_t>(op.state)];
+  const DirectPen& pen = r.directPens_[static_cast<size_t>(op.state)];
+  const uint8_t can = pen.can;
   if (can == 0) return false;
-  const State& s = r.states_[static_cast<size_t>(op.state)];
-  const QTransform t = s.transform * shift;
+  // The state's transform is a translation: moved by it and by the band's
+  // shift, rounded as the painter's transform maps points.
+  const double dx = pen.offset.x();
+  const double dy = pen.offset.y() - top;
+  const auto map = [dx, dy](QPointF p) { return QPointF(p.x() + dx, p.y() + dy); };
   pixels.clip = clipOn ? clipRect : bandRect;
-  const double halfWidth = s.pen.widthF() / 2;
-  const bool square = s.pen.capStyle() == Qt::SquareCap;
+  const double halfWidth = pen.halfWidth;
+  const bool square = pen.square;
   switch (op.kind) {
-    case OpKind::kEllipse:
+    case OpKind::kEllipse: {
       if ((can & kDirectRing) == 0 ||
-          std::fabs(op.rect.width() - op.rect.height()) > 1e-9 * std::fabs(op.rect.width()) ||
-          !RingInReach(t, op.rect)) {
+          std::fabs(op.rect.width() - op.rect.height()) > 1e-9 * std::fabs(op.rect.width())) {
         return false;
       }
-      StrokeCircle(pixels, t.map(op.rect.center()), op.rect.width() / 2, halfWidth,
-                   PremultipliedPen(s.pen, s.opacity));
+      const QPointF centre = map(op.rect.center());
+      if (!RingInReach(centre, op.rect.width())) return false;
+      StrokeCircle(pixels, centre, op.rect.width() / 2, halfWidth, pen.colour);
       return true;
+    }
     case OpKind::kLines: {
       if ((can & kDirectLine) == 0) return false;
       const QPointF* ends = points(op);
-      const uint32_t colour = PremultipliedPen(s.pen, s.opacity);
       // All or none: a line the rasteriser refuses would otherwise be
       // painted out of order with the others.
       for (int32_t i = 0; i + 1 < op.count; i += 2) {
         const QPointF a = op.integer ? QPointF(ends[i].toPoint()) : ends[i];
         const QPointF b = op.integer ? QPointF(ends[i + 1].toPoint()) : ends[i + 1];
-        if (!LineInReach(t.map(a), t.map(b))) return false;
+        if (!LineInReach(map(a), map(b))) return false;
       }
       for (int32_t i = 0; i + 1 < op.count; i += 2) {
         const QPointF a = op.integer ? QPointF(ends[i].toPoint()) : ends[i];
         const QPointF b = op.integer ? QPointF(ends[i + 1].toPoint()) : ends[i + 1];
-        StrokeLine(pixels, t.map(a), t.map(b), halfWidth, square, colour);
+        StrokeLine(pixels, map(a), map(b), halfWidth, square, pen.colour);
       }
       return true;
     }
@@ -534,10 +544,10 @@ bool PaintRecording::BandPlayer::Run::DrawDirect(const Op& op) {
           !path.elementAt(1).isLineTo()) {
         return false;
       }
-      const QPointF a = t.map(QPointF(path.elementAt(0)));
-      const QPointF b = t.map(QPointF(path.elementAt(1)));
+      const QPointF a = map(QPointF(path.elementAt(0)));
+      const QPointF b = map(QPointF(path.elementAt(1)));
       if (!LineInReach(a, b)) return false;
-      StrokeLine(pixels, a, b, halfWidth, square, PremultipliedPen(s.pen, s.opacity));
+      StrokeLine(pixels, a, b, halfWidth, square, pen.colour);
       return true;
     }
     default:

@@ -165,7 +165,16 @@ class PaintRecording : public QPaintDevice {
   bool playable_ = true;
   bool directOn_ = false;
   std::vector<State> states_;
-  std::vector<uint8_t> directStrokes_;  // per state: what the rasterisers take
+  // What the direct rasterisers need of a state, worked out once as it is
+  // recorded rather than again for each call in each band.
+  struct DirectPen {
+    uint8_t can = 0;      // what the rasterisers take (nothing: the rest is unset)
+    bool square = false;  // square ends
+    uint32_t colour = 0;  // premultiplied, at the state's opacity
+    double halfWidth = 0;
+    QPointF offset;  // the state's translation
+  };
+  std::vector<DirectPen> directPens_;  // per state
   std::vector<Op> ops_;
   std::vector<QPointF> points_;
   std::vector<QRectF> rects_;

@@ -48,12 +48,12 @@ struct FormBack {
 // Corner handles of the selected look: all four for free pictures and
 // pictures centred on a point, the free corner of a picture hanging from a
 // point, none for the others.
-int32_t HandleCorners(int32_t row, int32_t* corners) {
-  if (row == ToIndex(ConstraintRow::Free) || row == ToIndex(ConstraintRow::PictureAtPoint)) {
+int32_t HandleCorners(ConstraintRow row, int32_t* corners) {
+  if (row == ConstraintRow::Free || row == ConstraintRow::PictureAtPoint) {
     for (int32_t i = 0; i < 4; ++i) corners[i] = i;
     return 4;
   }
-  if (row == ToIndex(ConstraintRow::PictureHanging)) {
+  if (row == ConstraintRow::PictureHanging) {
     corners[0] = 2;
     return 1;
   }
@@ -145,7 +145,7 @@ void PictureDrawing::DrawOutline(RenderContext* context, GObj* obj, const Pictur
   DrawPolygonD(view.corners, 4, context, pen);
   if (!selection || !IsSelected(obj) || obj->draggable == 0) return;
   int32_t corners[4] = {0, 0, 0, 0};
-  const int32_t n = HandleCorners(obj->row, corners);
+  const int32_t n = HandleCorners(RowOf(*obj), corners);
   const QBrush face(ToQColor(context->background, 255));
   for (int32_t i = 0; i < n; ++i) {
     const int32_t k = corners[i];

@@ -410,6 +410,15 @@ void StrokeCircle(const PixelTarget& target, QPointF centre, double radius, doub
   const double core = halfWidth - kReach;
   const double coreInner = core > 0 && radius > core ? (radius - core) * (radius - core) : 1;
   const double coreOuter = core > 0 ? (radius + core) * (radius + core) : 0;
+  // Pixels whose centres lie beyond these squared distances are farther
+  // from the circle than the coverage reaches (with room for the square
+  // root's rounding): they get no source, and four such in a row need
+  // neither root nor division.
+  constexpr double kRootSlack = 1e-6;
+  const double nearEdge = radius - coverage.Reach() - kRootSlack;
+  const double farEdge = radius + coverage.Reach() + kRootSlack;
+  const double clearInside = nearEdge > 0 ? nearEdge * nearEdge : -1;
+  const double clearOutside = farEdge * farEdge;
   for (int row = firstRow; row < endRow; ++row) {
     const double ry = row + 0.5 - cy;
     const double outerSq = outer * outer - ry * ry;
@@ -431,44 +440,78 @@ void StrokeCircle(const PixelTarget& target, QPointF centre, double radius, doub
       const int end = static_cast<int>(std::min<double>(clipEnd, std::ceil(to + 0.5)));
       int col = first;
 #if defined(__SSE2__)
-      // Four pixels at a time, their distances two by two (the same
-      // roundings as one by one), blended together; pixels past the span
-      // get no source and stay as they are.
+      // Four pixels at a time (the same roundings as one by one), blended
+      // together; pixels past the span get no source and stay as they are.
       const __m128d centreX = _mm_set1_pd(cx);
       const __m128d rySquared = _mm_set1_pd(ry * ry);
-      const __m128d height = _mm_set1_pd(ay);
-      const __m128d signBit = _mm_set1_pd(-0.0);
-      const __m128d zero = _mm_setzero_pd();
+      const __m128d half = _mm_set1_pd(0.5);
+      const __m128d radiusSquared = _mm_set1_pd(radius * radius);
+      const __m128 radiusF = _mm_set1_ps(static_cast<float>(radius));
+      const __m128 heightF = _mm_set1_ps(static_cast<float>(ay));
+      const __m128 signBitF = _mm_set1_ps(-0.0F);
+      const __m128 zeroF = _mm_setzero_ps();
+      const __m128d wholeFrom = _mm_set1_pd(coreInner);
+      const __m128d wholeTo = _mm_set1_pd(coreOuter);
+      const __m128d clearFrom = _mm_set1_pd(clearInside);
+      const __m128d clearTo = _mm_set1_pd(clearOutside);
       for (; col < end && col + 4 <= clipEnd; col += 4) {
         alignas(16) double squared[4];
-        alignas(16) double d[4];
-        alignas(16) double tangent[4];
-        for (int pair = 0; pair < 4; pair += 2) {
-          const __m128d rx = _mm_sub_pd(
-              _mm_add_pd(_mm_set_pd(col + pair + 1, col + pair), _mm_set1_pd(0.5)), centreX);
-          const __m128d sq = _mm_add_pd(_mm_mul_pd(rx, rx), rySquared);
-          _mm_store_pd(squared + pair, sq);
-          _mm_store_pd(d + pair, _mm_sub_pd(_mm_sqrt_pd(sq), _mm_set1_pd(radius)));
-          // ax > ay ? ay / ax : (ay > 0 ? ax / ay : 0), as one division:
-          // the smaller over the larger, or 0 at the centre.
-          const __m128d ax = _mm_andnot_pd(signBit, rx);
-          const __m128d larger = _mm_max_pd(ax, height);
-          _mm_store_pd(tangent + pair, _mm_and_pd(_mm_div_pd(_mm_min_pd(ax, height), larger),
-                                                  _mm_cmpgt_pd(larger, zero)));
+        alignas(16) float d[4];
+        alignas(16) float tangent[4];
+        const int inSpan = std::min(4, end - col);
+        // Whole or clear pixels are told by their squared distances alone:
+        // a group of them skips the roots and divisions, the ring's costly
+        // part (its whole middle, and the inside of its top and bottom rows).
+        const __m128d rx01 = _mm_sub_pd(_mm_add_pd(_mm_set_pd(col + 1, col), half), centreX);
+        const __m128d rx23 = _mm_sub_pd(_mm_add_pd(_mm_set_pd(col + 3, col + 2), half), centreX);
+        const __m128d sq01 = _mm_add_pd(_mm_mul_pd(rx01, rx01), rySquared);
+        const __m128d sq23 = _mm_add_pd(_mm_mul_pd(rx23, rx23), rySquared);
+        _mm_store_pd(squared, sq01);
+        _mm_store_pd(squared + 2, sq23);
+        const auto lanes = [](__m128d low, __m128d high) {
+          return _mm_movemask_pd(low) | (_mm_movemask_pd(high) << 2);
+        };
+        const auto wholeLanes = [&](__m128d sq) {
+          return _mm_and_pd(_mm_cmpge_pd(sq, wholeFrom), _mm_cmple_pd(sq, wholeTo));
+        };
+        const auto clearLanes = [&](__m128d sq) {
+          return _mm_or_pd(_mm_cmplt_pd(sq, clearFrom), _mm_cmpgt_pd(sq, clearTo));
+        };
+        const int used = (1 << inSpan) - 1;
+        if ((lanes(clearLanes(sq01), clearLanes(sq23)) & used) == used) continue;
+        if ((lanes(wholeLanes(sq01), wholeLanes(sq23)) & used) == used) {
+          uint32_t sources[4] = {0, 0, 0, 0};
+          for (int k = 0; k < inSpan; ++k) sources[k] = src;
+          BlendFour(pixels + col, sources[0], sources[1], sources[2], sources[3]);
+          continue;
         }
+        // The distances and tangents of the four at once, in single
+        // precision, rounded as the loop below rounds them one by one.
+        const __m128 root = _mm_sqrt_ps(_mm_movelh_ps(_mm_cvtpd_ps(sq01), _mm_cvtpd_ps(sq23)));
+        const __m128 beyond = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(sq01, radiusSquared)),
+                                            _mm_cvtpd_ps(_mm_sub_pd(sq23, radiusSquared)));
+        _mm_store_ps(d, _mm_div_ps(beyond, _mm_add_ps(root, radiusF)));
+        const __m128 ax =
+            _mm_andnot_ps(signBitF, _mm_movelh_ps(_mm_cvtpd_ps(rx01), _mm_cvtpd_ps(rx23)));
+        const __m128 larger = _mm_max_ps(ax, heightF);
+        _mm_store_ps(tangent, _mm_and_ps(_mm_div_ps(_mm_min_ps(ax, heightF), larger),
+                                         _mm_cmpgt_ps(larger, zeroF)));
         uint32_t sources[4] = {0, 0, 0, 0};
-        for (int k = 0; k < 4 && col + k < end; ++k) {
-          sources[k] = sourceAt(squared[k], d[k], tangent[k]);
-        }
+        for (int k = 0; k < inSpan; ++k) sources[k] = sourceAt(squared[k], d[k], tangent[k]);
         BlendFour(pixels + col, sources[0], sources[1], sources[2], sources[3]);
       }
 #endif
       for (; col < end; ++col) {
         const double rx = col + 0.5 - cx;
         const double squared = rx * rx + ry * ry;
-        const double ax = std::fabs(rx);
-        const double tangent = ax > ay ? ay / ax : (ay > 0 ? ax / ay : 0);
-        const uint32_t s = sourceAt(squared, std::sqrt(squared) - radius, tangent);
+        const float root = std::sqrt(static_cast<float>(squared));
+        const float d =
+            static_cast<float>(squared - radius * radius) / (root + static_cast<float>(radius));
+        const float ax = std::fabs(static_cast<float>(rx));
+        const float ayF = static_cast<float>(ay);
+        const float larger = std::max(ax, ayF);
+        const float tangent = larger > 0 ? std::min(ax, ayF) / larger : 0.0F;
+        const uint32_t s = sourceAt(squared, d, tangent);
         pixels[col] = s + ByteMul(pixels[col], 255 - (s >> 24));
       }
     };

@@ -301,8 +301,8 @@ int32_t PrepareLegacyWrite(Sketch& sketch, GObj* obj, int32_t version) {
   // between here and the put-back.
   Held().push_back(HeldParents{obj->self, obj->parents, obj->row, obj->genus});
   obj->parents = 0;
-  obj->row = ToIndex(ConstraintRow::Free);
-  obj->genus = ToIndex(Genus::Caption);
+  SetRow(*obj, ConstraintRow::Free);
+  SetGenus(*obj, Genus::Caption);
   return kStatusReferencesDropped;
 }
 

@@ -87,7 +87,7 @@ WidthDrag g_widthDrag;
 ObjectBasics TextObjectBasics(int32_t row, int32_t genus) {
   ObjectBasics basics;
   basics.row = row;
-  basics.classIndex = ToIndex(ObjectClass::Caption);
+  SetClass(basics, ObjectClass::Caption);
   basics.genus = genus;
   basics.labelNumber = kLabelNumberUnassigned;
   basics.opacity = 1.0f;

@@ -320,8 +320,8 @@ bool RebuildReferenceTable(Sketch& sketch, GObj* obj) {
   c->references = table;
   if (!pegged) {
     const bool refers = table != 0;
-    obj->row = refers ? ToIndex(ConstraintRow::HyperlinkText) : ToIndex(ConstraintRow::Free);
-    obj->genus = refers ? ToIndex(Genus::ReferenceCaption) : ToIndex(Genus::Caption);
+    SetRow(*obj, refers ? ConstraintRow::HyperlinkText : ConstraintRow::Free);
+    SetGenus(*obj, refers ? Genus::ReferenceCaption : Genus::Caption);
   }
   return ok;
 }

@@ -122,8 +122,8 @@ void SwapEdit(Sketch& sketch, GObj* obj, EditStep* step, bool undo) {
 
   if (RowOf(*obj) != ConstraintRow::PeggedText) {
     const bool refers = c->references != 0;
-    obj->row = refers ? ToIndex(ConstraintRow::HyperlinkText) : ToIndex(ConstraintRow::Free);
-    obj->genus = refers ? ToIndex(Genus::ReferenceCaption) : ToIndex(Genus::Caption);
+    SetRow(*obj, refers ? ConstraintRow::HyperlinkText : ConstraintRow::Free);
+    SetGenus(*obj, refers ? Genus::ReferenceCaption : Genus::Caption);
   }
   Shift(obj, undo ? -step->xShift : step->xShift);
   // The table names its nodes in text order: collect them again.

@@ -384,7 +384,7 @@ int32_t BeginInPlaceTextEdit(Sketch& sketch, GObj* obj, bool newCaption, int32_t
   HeapHandle parents = 0;
   if (mode == kEditParameterValue) {
     if (!IsParameterObject(obj)) return kInPlaceNoBox;
-    const ShortRect valueBox = ParameterValueBox(obj);
+    const ShortRect valueBox = ParameterValueBox(sketch, obj);
     if (valueBox.IsEmpty()) return kInPlaceNoBox;
     InvalidateBox(sketch, valueBox);
     const ShortRect box = Grown(valueBox, -kEditFrameX, -kEditFrameY);
@@ -615,7 +615,7 @@ bool EditSelectedParameterValue(Sketch* sketch) {
   if (InPlace().editor != nullptr || sketch == nullptr) return false;
   GObj* only = sketch->At(sketch->selectionHead);
   if (only == nullptr || sketch->At(only->nextSelected) != nullptr) return false;
-  if (!IsParameterObject(only) || ParameterValueBox(only).IsEmpty()) return false;
+  if (!IsParameterObject(only) || ParameterValueBox(*sketch, only).IsEmpty()) return false;
   if (BeginInPlaceTextEdit(*sketch, only, false, kEditParameterValue, 0) != 0) return false;
   InPlace().editor->HandleCommand(kEditSelectAll, false);
   return true;

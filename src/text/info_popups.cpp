@@ -17,6 +17,7 @@
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "render/measuring_context.h"
 #include "render/render_context.h"
 #include "text/info_balloon.h"
@@ -40,8 +41,15 @@ InfoPopup* g_popups = nullptr;
 int32_t g_sharedSize = 12;
 PopupHover g_hover;
 // Help texts are shown once per run; clicks on empty space are counted.
-bool g_helpShown[2] = {false, false};
-int32_t g_emptyClicks = 0;
+// Which help the popups have shown and the clicks on empty paper counted
+// towards the second, once in a run of the program: kept by its workspace.
+struct PopupHelp {
+  bool shown[2] = {false, false};
+  int32_t emptyClicks = 0;
+};
+PopupHelp& Help() {
+  return CurrentWorkspace().Part<PopupHelp>();
+}
 
 constexpr int32_t kMaxAnchors = 5;
 
@@ -368,10 +376,6 @@ bool PopupsExist() {
 }
 const PopupHover& CurrentPopupHover() {
   return g_hover;
-}
-void ResetPopupHelpForTesting() {
-  g_helpShown[0] = g_helpShown[1] = false;
-  g_emptyClicks = 0;
 }
 
 InfoPopup* OpenInfoPopup(Sketch* sketch, ScreenPoint point, int32_t kind, int32_t mode, GObj* obj) {
@@ -745,8 +749,8 @@ void InfoToolPointer(Sketch* sketch, int32_t* cursor, int32_t event, GObj* hit, 
           ref = obj->next;
         }
         if (!anyShown) {
-          if (!g_helpShown[0]) pendingHelp = 0;
-        } else if (++g_emptyClicks == 3 && !g_helpShown[1]) {
+          if (!Help().shown[0]) pendingHelp = 0;
+        } else if (++Help().emptyClicks == 3 && !Help().shown[1]) {
           pendingHelp = 1;
         }
       }
@@ -774,7 +778,7 @@ void InfoToolPointer(Sketch* sketch, int32_t* cursor, int32_t event, GObj* hit, 
       break;
   }
   if (pendingHelp >= 0 && sketch != nullptr) {
-    g_helpShown[pendingHelp] = true;
+    Help().shown[pendingHelp] = true;
     OpenInfoPopup(sketch, point, kPopupHelp, pendingHelp, nullptr);
   }
   if (cursor != nullptr) *cursor = kind;

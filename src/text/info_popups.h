@@ -140,16 +140,12 @@ void InfoToolPointer(Sketch* sketch, int32_t* cursor, int32_t event, GObj* hit, 
 // Runs the link's action (the release on a pressed link).
 void RunPopupLink(InfoPopup* popup, int32_t link);
 
-// Shows the properties of an object of the sketch (kind 2 links and the
-// menu's first entry); none installed, nothing is shown.
+// Shows the properties of an object of the sketch (kPopupLinkProperties
+// links and the menu's first entry); none installed, nothing is shown.
 using ShowPropertiesFn = void (*)(Sketch& sketch, GObj* obj);
 struct ShowPropertiesHook {
   ShowPropertiesFn show = nullptr;
 };
-
-// Help texts 0 and 1 of StringList::InfoPopup are shown once per run: forget that they
-// were (for tests, as a new run).
-void ResetPopupHelpForTesting();
 
 // The popup menu's entries (StringList::InfoPopup) in menu order; -1 for a
 // separator.

@@ -236,7 +236,9 @@ void PlaceLabelAt(const Sketch* sketch, GObj* obj, int32_t x, int32_t y);
 
 void InvalidateLabelRect(Sketch* sketch, GObj* obj) {
   ShortRect rect;
-  if (sketch != nullptr && LabelRectIn(sketch, obj, &rect)) AddDirtyRect(*sketch, rect);
+  if (sketch == nullptr) return;
+  if (LabelRectIn(sketch, obj, &rect)) AddDirtyRect(*sketch, rect);
+  MarkPaintChange(*sketch, obj->self);
 }
 
 int32_t UndoLabelMove(Sketch& history, uint8_t* data, int32_t size, bool undo) {

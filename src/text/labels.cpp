@@ -160,6 +160,8 @@ void InvalidateShownLabel(Sketch* sketch, const GObj* obj) {
   if (sketch == nullptr || obj->label.shown == 0 || obj->defined == 0 || obj->hidden != 0) return;
   ShortRect rect;
   if (LabelSvc().GetLabelRect(sketch, obj, &rect)) AddDirtyRect(*sketch, rect);
+  // A label that appears dirties only where it will be.
+  MarkPaintChange(*sketch, obj->self);
 }
 
 void FreeNode(GObj* obj) {
@@ -365,26 +367,23 @@ bool NamesAngleByItself(const std::u16string& label) {
 // The decoration of a name; empty for a bare label.
 std::u16string NameDecoration(const Sketch& sketch, const GObj* obj) {
   const int32_t level = obj->label.level;
-  const int32_t cls = obj->classIndex;
-  if (cls == ToIndex(ObjectClass::AngleMarker)) {
+  const ObjectClass cls = ClassOf(obj);
+  if (cls == ObjectClass::AngleMarker) {
     if (level < kLabelKindName || !NamesAngleByItself(LabelTextOf(obj))) return u"<H<!D0><%>>";
     return {};
   }
   if (level != kLabelDerived) return {};
   const int32_t genus = GObj::GetEffectiveGenus(sketch, obj);
-  if (cls == ToIndex(ObjectClass::Arc) || cls == ToIndex(ObjectClass::ArcInterior))
-    return u"<SO5<%>>";
-  if (cls == ToIndex(ObjectClass::Straight)) {
+  if (cls == ObjectClass::Arc || cls == ObjectClass::ArcInterior) return u"<SO5<%>>";
+  if (cls == ObjectClass::Straight) {
     // The most particular genus first: segments and rays are lines too.
     if (Descends(genus, Genus::Segment)) return u"<SO2<%>>";
     if (Descends(genus, Genus::Ray)) return u"<SO3<%>>";
     if (Descends(genus, Genus::Line)) return u"<SO4<%>>";
     return {};
   }
-  if (cls == ToIndex(ObjectClass::Circle) || cls == ToIndex(ObjectClass::CircleInterior))
-    return u"<H<!100><%>>";
-  if (cls == ToIndex(ObjectClass::Polygon) && Descends(genus, Genus::Triangle))
-    return u"<H<!102><%>>";
+  if (cls == ObjectClass::Circle || cls == ObjectClass::CircleInterior) return u"<H<!100><%>>";
+  if (cls == ObjectClass::Polygon && Descends(genus, Genus::Triangle)) return u"<H<!102><%>>";
   return {};
 }
 
@@ -466,8 +465,7 @@ int32_t LabelClassOf(const GObj* obj) {
                                                                  : kPlaceholderLabelClass;
   }
   if (Descends(obj->genus, Genus::Function)) return ToIndex(ObjectClass::Calculation);
-  if (obj->genus >= ToIndex(Genus::Parameter) && obj->genus <= ToIndex(Genus::Parameter) + 2)
-    return 0;
+  if (GenusOf(obj) >= Genus::Parameter && GenusOf(obj) <= Genus::AngleParameter) return 0;
   if (Descends(obj->genus, Genus::Parameter)) return 0;
   return ToIndex(ObjectClass::Measurement);
 }

@@ -477,7 +477,7 @@ bool GroupItemBuilder(void* data, int32_t index, TextNode* parent) {
 
 }  // namespace
 
-TextNode* BuildObjectListText(Sketch& sketch, GObj* obj, int32_t kind, TextItemBuilder item,
+TextNode* BuildObjectListText(Sketch& sketch, GObj* obj, ObjectListKind kind, TextItemBuilder item,
                               void* data) {
   if (obj == nullptr || item == nullptr) return nullptr;
   std::vector<GObj*> parents;
@@ -489,34 +489,36 @@ TextNode* BuildObjectListText(Sketch& sketch, GObj* obj, int32_t kind, TextItemB
   int32_t limit = 6;
   const auto n = static_cast<int32_t>(parents.size());
   IterationShape shape;
-  if (kind >= 3 && kind <= 6) ReadIterationShape(sketch, obj, &shape);
+  if (kind >= ObjectListKind::ImagePairs && kind <= ObjectListKind::MapGroups) {
+    ReadIterationShape(sketch, obj, &shape);
+  }
   const int32_t c = std::min(shape.preimages, n);
   switch (kind) {
-    case 1:
+    case ObjectListKind::Parents:
       for (GObj* p : parents) list.items.push_back({p});
       break;
-    case 2:
+    case ObjectListKind::ParentPairs:
       for (int32_t i = 0; i + 1 < n; i += 2) {
         list.items.push_back(
             {parents[static_cast<size_t>(i)], parents[static_cast<size_t>(i + 1)]});
       }
       break;
-    case 3:
+    case ObjectListKind::ImagePairs:
       limit = 4;
       for (int32_t i = 0; i < c && i + c < n; ++i) {
         list.items.push_back(
             {parents[static_cast<size_t>(i + c)], parents[static_cast<size_t>(i)]});
       }
       break;
-    case 4:
+    case ObjectListKind::PreImages:
       limit = 4;
       for (int32_t i = 0; i < c; ++i) list.items.push_back({parents[static_cast<size_t>(i)]});
       break;
-    case 5:
+    case ObjectListKind::MapImages:
       limit = 4;
       for (int32_t i = c; i < n; ++i) list.items.push_back({parents[static_cast<size_t>(i)]});
       break;
-    case 6: {
+    case ObjectListKind::MapGroups: {
       GroupListData groups{{}, shape.maps > 1, &sketch, item, data};
       for (int32_t g = 1; g <= shape.maps; ++g) {
         std::vector<GObj*> group = IterationParents(sketch, obj, shape, g);
@@ -526,7 +528,7 @@ TextNode* BuildObjectListText(Sketch& sketch, GObj* obj, int32_t kind, TextItemB
       return BuildTextList(GroupItemBuilder, &groups, static_cast<int32_t>(groups.groups.size()), 3,
                            false);
     }
-    case 7:
+    case ObjectListKind::Dependents:
       for (GObj* d : Dependents(sketch, obj)) list.items.push_back({d});
       break;
     default:
@@ -849,7 +851,8 @@ int32_t BuildObjectKeyNode(Sketch& sketch, GObj* obj, const char16_t* key, int32
   if (k == u"TA") return AngleKey(sketch, obj, out);
   if (k.size() == 2 && k[0] == u'@' && k[1] >= u'1' && k[1] <= u'7') {
     ObjectListItem item;
-    TextNode* list = BuildObjectListText(sketch, obj, k[1] - u'0', NameItemBuilder, &item);
+    TextNode* list = BuildObjectListText(sketch, obj, static_cast<ObjectListKind>(k[1] - u'0'),
+                                         NameItemBuilder, &item);
     if (list == nullptr) return 2;
     *out = list;
     return 0;

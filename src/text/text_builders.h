@@ -12,6 +12,7 @@
 
 #include "engine/base/string_list.h"
 #include "engine/base/text_style.h"
+#include "text/field_text_kind.h"
 #include "text/text_node.h"
 #include "text/text_template.h"
 
@@ -134,10 +135,22 @@ TextNode* BuildCalculationText(const Expression& expression, const char16_t* pre
 // the limit fails.
 TextNode* BuildTextList(TextItemBuilder item, void* data, int32_t count, int32_t limit,
                         bool useAnd);
-// The object's parents or dependents as a list (kinds 1 to 7), each item by
-// the builder (the item's object comes as the index's object: see
-// ObjectListItem); null for an unknown kind.
-TextNode* BuildObjectListText(Sketch& sketch, GObj* obj, int32_t kind, TextItemBuilder item,
+// Which of an object's parents or dependents a list shows; a template's
+// "@1" to "@7" key names one by its number.
+enum class ObjectListKind : int32_t {
+  None = 0,
+  Parents = 1,
+  ParentPairs = 2,  // parents 0 and 1, 2 and 3, ...
+  ImagePairs = 3,   // an iteration's pre-images, each with its image
+  PreImages = 4,    // an iteration's pre-images
+  MapImages = 5,    // the parents after an iteration's pre-images
+  MapGroups = 6,    // an iteration's images, a group per map
+  Dependents = 7,
+};
+// The object's parents or dependents as a list, each item by the builder
+// (the item's object comes as the index's object: see ObjectListItem); null
+// for an unknown kind.
+TextNode* BuildObjectListText(Sketch& sketch, GObj* obj, ObjectListKind kind, TextItemBuilder item,
                               void* data);
 
 // The step sentence of the script view, the definition of a function.
@@ -237,10 +250,10 @@ TextNode* BuildMarkedObjectName(Sketch* sketch, int32_t slot);
 // a, b and d (d < 0: none; key "2" with slot b empty is StringList::DialogText entry 51 in
 // italics as preferred); null unless every group named is complete.
 TextNode* BuildMarkedObjectsText(Sketch* sketch, int32_t a, int32_t b, int32_t entry, int32_t d);
-// The marked-object fields of the transformation dialogs: 1 centre, 2
-// mirror, 3 angle, 4 ratio, 5 and 6 the distances, 7 "about the centre".
-// Null for other kinds (the dialog's own texts) and when nothing is marked.
-TextNode* BuildMarkedFieldText(Sketch* sketch, int32_t fieldKind);
+// The marked-object fields of the transformation dialogs (MarkedVectorHead
+// to AboutCentre). Null for other kinds (the dialog's own texts) and when
+// nothing is marked.
+TextNode* BuildMarkedFieldText(Sketch* sketch, FieldTextKind fieldKind);
 
 // An object's label as dialog fields show it (italic as its sketch
 // prefers): a function with its variable, f(t).
@@ -248,15 +261,13 @@ TextNode* MakeObjectLabelText(Sketch* sketch, GObj* obj);
 // What a dialog's formatted-text field is made from.
 struct DialogFieldTextData {
   Sketch* sketch = nullptr;        // the dialog's: its object's and its preferences
-  const TextNode* text = nullptr;  // kind 0: the dialog's own text (copied)
-  GObj* object = nullptr;          // kinds 8 and 10 to 13: the dialog's object
-  std::u16string label;            // kind 9: the start label typed
+  const TextNode* text = nullptr;  // OwnText: the dialog's own text (copied)
+  GObj* object = nullptr;          // ObjectLine, names and labels: the dialog's object
+  std::u16string label;            // LabelExample: the start label typed
 };
-// The text of a dialog's formatted-text field by kind: 0 the dialog's own
-// text, 1 to 7 the marked objects (as BuildMarkedFieldText), 8 the line of
-// StringList::DialogText about the dialog's object (its own for a function plot), 9 the
-// label-multiple example, 10 and 11 the name of a value, 12 and 13 the
-// object's label (MakeObjectLabelText). Null when there is nothing to show.
-TextNode* BuildDialogFieldText(const DialogFieldTextData& data, int32_t fieldKind);
+// The text of a dialog's formatted-text field by kind (the marked objects
+// as BuildMarkedFieldText; the object's line is its own for a function
+// plot). Null when there is nothing to show.
+TextNode* BuildDialogFieldText(const DialogFieldTextData& data, FieldTextKind fieldKind);
 
 }  // namespace vel

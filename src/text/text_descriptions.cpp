@@ -599,29 +599,29 @@ bool AppendCaretCode(InfoBuild& b, GObj* obj, char16_t letter, int32_t form, Tex
     if (i > parentCount) return NewEmpty(row) != nullptr;
     return AppendInfoName(b, ParentAt(*b.sketch, obj, i - 1), upper, form, row);
   }
-  int32_t listKind = 0;
+  ObjectListKind listKind = ObjectListKind::None;
   switch (letter) {
     case u'I':
-      listKind = 4;
+      listKind = ObjectListKind::PreImages;
       break;
     case u'T':
-      listKind = 6;
+      listKind = ObjectListKind::MapGroups;
       break;
     case u'V':
-      listKind = 3;
+      listKind = ObjectListKind::ImagePairs;
       break;
     case u'v':
-      listKind = 2;
+      listKind = ObjectListKind::ParentPairs;
       break;
     case u'y':
-      listKind = 1;
+      listKind = ObjectListKind::Parents;
       break;
     case u'r':
       return NewSymbolNode(row, kSymbolArrow) != nullptr;
     default:
       break;
   }
-  if (listKind != 0) {
+  if (listKind != ObjectListKind::None) {
     TextNode* list = BuildObjectListText(*b.sketch, obj, listKind, LinkedNameItem, &b);
     if (list == nullptr) return false;
     AppendTextNode(list, row);

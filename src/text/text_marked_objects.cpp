@@ -141,26 +141,26 @@ TextNode* BuildMarkedObjectsText(Sketch* sketch, int32_t a, int32_t b, int32_t e
   return node;
 }
 
-TextNode* BuildMarkedFieldText(Sketch* sketch, int32_t fieldKind) {
+TextNode* BuildMarkedFieldText(Sketch* sketch, FieldTextKind fieldKind) {
   switch (fieldKind) {
-    case 1:
+    case FieldTextKind::MarkedVectorHead:
       return BuildMarkedObjectName(sketch, 3);
-    case 2:
+    case FieldTextKind::MarkedVectorTail:
       return BuildMarkedObjectName(sketch, 4);
-    case 3:
+    case FieldTextKind::MarkedAngle:
       if (GroupComplete(sketch, 12)) return BuildMarkedObjectName(sketch, 12);
       if (GroupComplete(sketch, 13)) return BuildMarkedObjectName(sketch, 13);
       return BuildMarkedObjectsText(sketch, 8, 7, kThreePointAngleEntry, 6);
-    case 4:
+    case FieldTextKind::MarkedRatio:
       if (GroupComplete(sketch, 14)) return BuildMarkedObjectName(sketch, 14);
       if (GroupComplete(sketch, 17))
         return BuildMarkedObjectsText(sketch, 17, 16, kSegmentRatioEntry, -1);
       return BuildMarkedObjectsText(sketch, 21, 20, kThreePointRatioEntry, 19);
-    case 5:
+    case FieldTextKind::MarkedDistance:
       return BuildMarkedObjectName(sketch, 22);
-    case 6:
+    case FieldTextKind::MarkedVertical:
       return BuildMarkedObjectName(sketch, 23);
-    case 7:
+    case FieldTextKind::AboutCentre:
       return BuildMarkedObjectsText(sketch, 0, -1, kAboutCentreEntry, -1);
     default:
       return nullptr;
@@ -185,11 +185,11 @@ TextNode* MakeObjectLabelText(Sketch* sketch, GObj* obj) {
   return row;
 }
 
-TextNode* BuildDialogFieldText(const DialogFieldTextData& data, int32_t fieldKind) {
+TextNode* BuildDialogFieldText(const DialogFieldTextData& data, FieldTextKind fieldKind) {
   switch (fieldKind) {
-    case 0:
+    case FieldTextKind::OwnText:
       return data.text != nullptr ? CloneTextNode(data.text) : nullptr;
-    case 8: {
+    case FieldTextKind::ObjectLine: {
       if (data.object == nullptr) return nullptr;
       const int32_t entry = GenusIsA(data.object->genus, Genus::FunctionPlot)
                                 ? kFunctionPlotLineEntry
@@ -199,15 +199,15 @@ TextNode* BuildDialogFieldText(const DialogFieldTextData& data, int32_t fieldKin
                  ? nullptr
                  : ParseObjectTemplate(*data.sketch, data.object, text.c_str(), false, 0);
     }
-    case 9:
+    case FieldTextKind::LabelExample:
       return BuildLabelExampleText(data.sketch, data.label);
-    case 10:
-    case 11:
+    case FieldTextKind::ValueName:
+    case FieldTextKind::ValueNameSecond:
       return data.sketch != nullptr && data.object != nullptr && IsValueObject(data.object)
                  ? ValueObject::NameNode(*data.sketch, data.object, nullptr)
                  : nullptr;
-    case 12:
-    case 13:
+    case FieldTextKind::ObjectLabel:
+    case FieldTextKind::ObjectLabelSecond:
       return MakeObjectLabelText(data.sketch, data.object);
     default:
       return BuildMarkedFieldText(data.sketch, fieldKind);

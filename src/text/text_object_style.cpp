@@ -5,6 +5,7 @@
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_hooks.h"
 #include "text/caption_internal.h"
 #include "text/font_table.h"
@@ -31,6 +32,7 @@ bool StandsAsGiven(const GObj* obj) {
 void InvalidateLabel(Sketch& sketch, const GObj* obj) {
   ShortRect rect;
   if (LabelSvc().GetLabelRect(&sketch, obj, &rect)) AddDirtyRect(sketch, rect);
+  MarkPaintChange(sketch, obj->self);
 }
 
 void LayoutByCategory(Sketch& sketch, int32_t category, GObj* obj) {
@@ -39,7 +41,7 @@ void LayoutByCategory(Sketch& sketch, int32_t category, GObj* obj) {
     return;
   }
   if (category > kTextCategoryAxis) return;
-  const TextLayoutRoutine layout = GetTextLayoutRoutine(category);
+  const TextLayoutRoutine layout = GetTextLayoutRoutine(sketch, category);
   if (layout != nullptr) layout(sketch, obj);
 }
 

@@ -48,7 +48,7 @@ CalcEditor::~CalcEditor() {
 
 bool CalcEditor::Reserve(int32_t count) {
   if (count <= capacity_) return true;
-  if (capacityLimit_ >= 0 && count > capacityLimit_) return false;
+  if (capacityLimit >= 0 && count > capacityLimit) return false;
   try {
     items_.reserve(static_cast<size_t>(count));
   } catch (const std::bad_alloc&) {

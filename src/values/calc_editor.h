@@ -254,8 +254,9 @@ class CalcEditor {
   std::function<void()> beep;
   std::function<int32_t(HeapHandle* parents)> createParameter;
 
-  // Test hook: the row may grow to at most this many items (-1 no limit).
-  void SetCapacityLimitForTesting(int32_t limit) { capacityLimit_ = limit; }
+  // The row may grow to at most this many items (-1: as far as memory
+  // allows).
+  int32_t capacityLimit = -1;
 
  private:
   bool Reserve(int32_t count);
@@ -286,7 +287,6 @@ class CalcEditor {
   HeapHandle parents_ = 0;
   std::vector<CalcItem> items_;
   int32_t capacity_ = 0;
-  int32_t capacityLimit_ = -1;
   CalcRect box_;
   int32_t firstLine_ = 0;
   int32_t visibleLines_ = 1;

@@ -319,7 +319,7 @@ bool Calculation::EvaluateAt(const Sketch& sketch, GObj* obj, double* value, con
   if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) return false;
   const Calculation* c = AsCalculation(obj);
   if (c->expression.tokens == nullptr)
-    return x != nullptr && EvaluateSampledFunction(obj, *x, value);
+    return x != nullptr && EvaluateSampledFunction(sketch, obj, *x, value);
   uint32_t count = 0;
   const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
   return EvaluateExpression(sketch, c->expression, std::span<const uint32_t>(items, count), x,
@@ -340,9 +340,9 @@ int32_t Calculation::BuildLabelNode(Sketch&, GObj* obj) {
   return AsCalculation(obj)->source.kind == kExprCalculation ? kValueLabelCapabilities : 5;
 }
 
-bool EvaluateSampledFunction(const GObj* obj, double x, double* value) {
+bool EvaluateSampledFunction(const Sketch& sketch, const GObj* obj, double x, double* value) {
   const SampledFunctionFn evaluate =
-      ProgramModules().Hooks<SampledFunctionSourceHook>().Get().evaluate;
+      sketch.modules.Hooks<SampledFunctionSourceHook>().Get().evaluate;
   return evaluate != nullptr && obj != nullptr && value != nullptr && evaluate(obj, x, value);
 }
 

@@ -65,7 +65,7 @@ struct Calculation : ValueObject {
   static GObj* CreateShadowCopy(Sketch& sketch, GObj* obj);
   static Status TransferClassData(TransferContext* context);
   static int32_t BuildLabelNode(Sketch& sketch, GObj* obj);
-  // The compute function of measurement kind 12.
+  // The compute function of kMeasureCalculation measurements.
   static void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);
   // The evaluator of the function rows: makes sure the value text exists.
   static void BuildValueTemplate(Sketch& sketch, GObj* obj, GObj** parents);
@@ -196,8 +196,6 @@ struct Parameter {
 
 // The keyboard and step commands: steps every selected parameter.
 void StepSelectedParameters(Sketch* sketch, int32_t direction);
-// Forgets the previous call (a new undo step follows).
-void ResetParameterStepping();
 // A new scalar parameter of the value; null on failure.
 GObj* CreateParameterWithValue(Sketch& sketch, double x);
 
@@ -215,7 +213,7 @@ int32_t EditParameterDialog(Sketch& sketch, ParameterDialogResult* result, GObj*
 bool ParameterNavigationFilter(const Sketch& sketch, const GObj* obj);
 int32_t ParameterNavigationScore(const Sketch& sketch, const GObj* reference,
                                  const GObj* candidate);
-bool ParameterNavigationPrefer(const GObj* candidate, const GObj* best);
+bool ParameterNavigationPrefer(const Sketch& sketch, const GObj* candidate, const GObj* best);
 // The editable parameter after `from` in that order (the first one when
 // `from` is null or the last), or null when there is none.
 GObj* NextEditableParameter(Sketch& sketch, GObj* from);
@@ -226,7 +224,7 @@ using ValueBoxFn = bool (*)(const GObj* obj, ShortRect* out);
 struct ValueBoxSourceHook {
   ValueBoxFn box = nullptr;
 };
-ShortRect ParameterValueBox(const GObj* obj);
+ShortRect ParameterValueBox(const Sketch& sketch, const GObj* obj);
 
 // The undoable expression edit of the calculator commands; without one,
 // values are set without undo (Modules::Hooks<ExpressionEditHook>).
@@ -245,7 +243,7 @@ using SampledFunctionFn = bool (*)(const GObj* obj, double x, double* value);
 struct SampledFunctionSourceHook {
   SampledFunctionFn evaluate = nullptr;
 };
-bool EvaluateSampledFunction(const GObj* obj, double x, double* value);
+bool EvaluateSampledFunction(const Sketch& sketch, const GObj* obj, double x, double* value);
 
 // Class slots of ObjectClass::Calculation and the evaluators of its rows.
 void InstallCalculationClass(Modules& modules);

@@ -46,7 +46,7 @@ class ObjectSources final : public ProgramSources {
   ObjectSources(const Sketch& sketch, GObj* owner) : sketch_(sketch), owner_(owner) {}
   bool ParentValue(uint16_t index, double* value) override {
     const GObj* parent = owner_ != nullptr ? ParentOf(sketch_, owner_, index) : nullptr;
-    return parent != nullptr && ExpressionObjectsSvc().ReferenceValue(parent, value);
+    return parent != nullptr && ExpressionObjectsSvc(sketch_).ReferenceValue(parent, value);
   }
   ExpressionProgram* ParentProgram(uint16_t index) override {
     GObj* callee = owner_ != nullptr ? ParentOf(sketch_, owner_, index) : nullptr;
@@ -95,7 +95,7 @@ ExpressionProgram* Calculation::GetProgram(const Sketch& sketch, GObj* obj, int3
   if (c->expression.tokens != nullptr) {
     program = ExpressionProgram::Compile(sketch, c->source.kind, c->expression, &flag, obj);
   } else {
-    program = ExpressionProgram::NewDataProgram(obj);
+    program = ExpressionProgram::NewDataProgram(sketch, obj);
   }
   if (program == nullptr) return nullptr;
   c->program = ExpressionProgram::AddRef(program);
@@ -147,7 +147,7 @@ bool Calculation::DependsOnVariable(VariableCursor* c) {
                          : nullptr;
       const bool argument = DependsOnVariable(c);
       const Expression* body =
-          callee != nullptr ? ExpressionObjectsSvc().FunctionExpression(callee) : nullptr;
+          callee != nullptr ? ExpressionObjectsSvc(*c->sketch).FunctionExpression(callee) : nullptr;
       if (body == nullptr || body->tokens == nullptr || body->tokenCount <= 0) {
         // A function defined by data, or nothing that can be called.
         c->linear = 0;

@@ -19,6 +19,7 @@
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/messages.h"
 #include "values/calc_edit.h"
 #include "values/calculation.h"
@@ -47,7 +48,14 @@ constexpr double kApproximateConstants[] = {0.0, 0.005, 0.01};
 constexpr DerivationTemplate kSymbolic{3, 1, kSymbolicTokens, kSymbolicConstants, true};
 constexpr DerivationTemplate kApproximate{11, 3, kApproximateTokens, kApproximateConstants, false};
 
-bool g_radiansDeclined = false;
+// Whether the user declined radians for a derivative, which is asked once
+// in a run of the program: kept by its workspace.
+struct RadianQuestion {
+  bool declined = false;
+};
+bool& RadiansDeclined() {
+  return CurrentWorkspace().Part<RadianQuestion>().declined;
+}
 
 class InfixWriter {
  public:
@@ -370,14 +378,14 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
   CalculationRequest request;
   if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &request)) return nullptr;
 
-  if (!g_radiansDeclined && sketch->defaults.angleUnit != 0 &&
+  if (!RadiansDeclined() && sketch->defaults.angleUnit != 0 &&
       HasTrigonometry(AsCalculation(function)->source)) {
     ViewSvc().RequestViewUpdate(sketch, 0);
     if (EngineMessageBox(false, kMessageSwitchToRadians, 0)) {
       sketch->defaults.angleUnit = 0;
       RecomputeAll(*sketch);
     } else {
-      g_radiansDeclined = true;
+      RadiansDeclined() = true;
     }
   }
 
@@ -393,8 +401,8 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
   source.tokens = nullptr;
   if (AsCalculation(function)->notationFlag == 0) request.flags |= kCalcNoNotation;
   uint16_t status = 0;
-  GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Derivative), parents, 0,
-                                       &request, 0, true, false, &status);
+  GObj* obj = CreateObjectWithDefaults(*sketch, ConstraintRow::Derivative, parents, 0, &request, 0,
+                                       true, false, &status);
   if (obj == nullptr) return nullptr;
   *flags = (status & kCreateReused) == 0    ? kCreatedForList
            : (status & kCreateReshown) != 0 ? kShownForList
@@ -425,20 +433,17 @@ int32_t DerivativeCommand(Sketch* sketch) {
   const auto made = static_cast<int32_t>(batch.functions.size());
   GObj* result =
       CreateObjectBatch(*sketch, true, false, made, &CreateDerivativeObject, &CreationRollback,
-                        &batch, UndoTextCode(ToIndex(Genus::ApproximateDerivative), made > 1));
+                        &batch, UndoTextCode(Genus::ApproximateDerivative, made > 1));
   if (result == nullptr) return kRewriteFailedMemory;
   RegenerateDerivatives(*sketch, batch.created);
   return 0;
 }
 
 bool RadianQuestionDeclined() {
-  return g_radiansDeclined;
+  return RadiansDeclined();
 }
 void DeclineRadianQuestion() {
-  g_radiansDeclined = true;
-}
-void ResetRadianQuestionForTesting() {
-  g_radiansDeclined = false;
+  RadiansDeclined() = true;
 }
 
 }  // namespace vel

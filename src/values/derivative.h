@@ -84,9 +84,8 @@ int32_t DerivativeCommand(Sketch* sketch);
 
 // The process-wide memory that the user declined switching to radians
 // (asked by the derivative command and the trigonometric questions of the
-// calculator); never cleared while the program runs, except by tests.
+// calculator); kept for the run by the program's workspace.
 bool RadianQuestionDeclined();
 void DeclineRadianQuestion();
-void ResetRadianQuestionForTesting();
 
 }  // namespace vel

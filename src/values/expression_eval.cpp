@@ -48,11 +48,12 @@ bool CallFunction(const Scope& scope, std::span<const uint32_t> parents, uint16_
   if (index >= parents.size()) return false;
   GObj* callee = scope.At(parents[index]);
   if (callee == nullptr) return false;
-  const Expression* body = ExpressionObjectsSvc().FunctionExpression(callee);
-  if (body == nullptr) return ExpressionObjectsSvc().EvaluateSampledFunction(callee, x, result);
+  // A callee was found, so the scope has a sketch.
+  ExpressionObjects& objects = ExpressionObjectsSvc(*scope.sketch);
+  const Expression* body = objects.FunctionExpression(callee);
+  if (body == nullptr) return objects.EvaluateSampledFunction(*scope.sketch, callee, x, result);
   if (depth >= kMaxCallDepth) return false;
   uint32_t count = 0;
-  // A callee was found, so the scope has a sketch.
   const uint32_t* items = scope.sketch->heap.GetBlockData(callee->parents, &count);
   const std::span<const uint32_t> calleeParents =
       items != nullptr ? std::span<const uint32_t>(items, count) : std::span<const uint32_t>();
@@ -92,7 +93,10 @@ int32_t Evaluate(const Scope& scope, const Expression& expression,
       case kTokenValueRef: {
         if (index >= parents.size()) return 0;
         const GObj* obj = scope.At(parents[index]);
-        if (obj == nullptr || !ExpressionObjectsSvc().ReferenceValue(obj, &operand)) return 0;
+        // An object was found, so the scope has a sketch.
+        if (obj == nullptr || !ExpressionObjectsSvc(*scope.sketch).ReferenceValue(obj, &operand)) {
+          return 0;
+        }
         break;
       }
       case kTokenFunctionCall: {

@@ -1,11 +1,11 @@
 #include "values/expression_objects.h"
 
-#include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 
-ExpressionObjects& ExpressionObjectsSvc() {
-  return ProgramModules().Service<ExpressionObjects>().Get();
+ExpressionObjects& ExpressionObjectsSvc(const Sketch& sketch) {
+  return sketch.modules.Service<ExpressionObjects>().Get();
 }
 
 }  // namespace vel

@@ -10,6 +10,7 @@
 namespace vel {
 
 struct Expression;
+struct Sketch;
 
 // Powers of angle and length of a value, and whether its units are mixed.
 struct UnitPowers {
@@ -33,12 +34,14 @@ class ExpressionObjects {
   // object's own.
   virtual Expression* FunctionExpression(GObj* /*obj*/) { return nullptr; }
   // A function defined by data at x; false when it has no value there.
-  virtual bool EvaluateSampledFunction(const GObj* /*obj*/, double /*x*/, double* /*value*/) {
+  virtual bool EvaluateSampledFunction(const Sketch& /*sketch*/, const GObj* /*obj*/, double /*x*/,
+                                       double* /*value*/) {
     return false;
   }
 };
 
-// The answers installed as Modules::Service<ExpressionObjects>().
-ExpressionObjects& ExpressionObjectsSvc();
+// The answers installed as Modules::Service<ExpressionObjects>() of the
+// sketch's modules.
+ExpressionObjects& ExpressionObjectsSvc(const Sketch& sketch);
 
 }  // namespace vel

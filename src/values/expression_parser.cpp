@@ -460,7 +460,7 @@ void InferUnits(const Sketch* sketch, Expression* expression, HeapHandle parents
         break;
       case kTokenValueRef: {
         const GObj* obj = ParentObject(sketch, parents, index);
-        push(obj != nullptr ? ExpressionObjectsSvc().ReferenceUnits(obj) : UnitPowers{});
+        push(obj != nullptr ? ExpressionObjectsSvc(*sketch).ReferenceUnits(obj) : UnitPowers{});
         break;
       }
       case kTokenFunctionCall: {
@@ -470,7 +470,7 @@ void InferUnits(const Sketch* sketch, Expression* expression, HeapHandle parents
         }
         GObj* callee = ParentObject(sketch, parents, index);
         Expression* body =
-            callee != nullptr ? ExpressionObjectsSvc().FunctionExpression(callee) : nullptr;
+            callee != nullptr ? ExpressionObjectsSvc(*sketch).FunctionExpression(callee) : nullptr;
         if (body == nullptr) {
           stack[size - 1] = {};
         } else if (depth >= kMaxCallDepth) {

@@ -8,6 +8,8 @@
 #include "engine/geometry/angles.h"
 #include "engine/services/document_services.h"
 #include "engine/services/sketch_defaults.h"
+#include "engine/sketch/sketch.h"
+#include "values/calculation.h"
 #include "values/expression_eval.h"
 
 namespace vel {
@@ -331,9 +333,11 @@ ExpressionProgram* ExpressionProgram::Compile(int32_t kind, const Expression& ex
   return FinishProgram(&b);
 }
 
-ExpressionProgram* ExpressionProgram::NewDataProgram(const GObj* function) {
+ExpressionProgram* ExpressionProgram::NewDataProgram(const Sketch& sketch, const GObj* function) {
   ExpressionProgram* program = AllocateProgram(1);
-  if (program != nullptr) program->sampledData = function;
+  if (program == nullptr) return nullptr;
+  program->sampledData = function;
+  program->sampledModules = &sketch.modules;
   return program;
 }
 

@@ -30,6 +30,7 @@ inline constexpr int32_t kMaxSharedUses = 30;
 inline constexpr int32_t kMaxSharingLength = 512;
 
 struct ExpressionProgram;
+class Modules;
 
 // What compilation asks of the object that owns the expression, by index
 // into its parent list.
@@ -75,13 +76,15 @@ struct ExpressionProgram {
   int32_t refCount;
   int32_t defined;  // 0: every output is undefined
   // For a function defined by data: the function object, whose sampled
-  // data answers through the calculation's sampled-function source; there
-  // are no tokens then. Null otherwise.
+  // data answers through the calculation's sampled-function source in the
+  // modules of its sketch (kept here, since programs run on worker threads
+  // that read no sketch); there are no tokens then. Null otherwise.
   const GObj* sampledData;
+  Modules* sampledModules;
   uint16_t* tokens;
   double* constants;                // null when empty
   ExpressionProgram** subPrograms;  // null-terminated; one reference each
-  int32_t hasVariable;              // 1 for the function kinds 0 to 3
+  int32_t hasVariable;              // 1 for the function kinds (IsFunctionKind)
   int32_t maxDepth;                 // stack rows: evaluation depth + shared values
   int32_t tokenCount;
   // Bounds the evaluator checks the tokens against.
@@ -112,7 +115,7 @@ struct ExpressionProgram {
   // sub-programs. Null is ignored.
   static void Release(ExpressionProgram* program);
   // The program of a function defined by data; null when memory runs out.
-  static ExpressionProgram* NewDataProgram(const GObj* function);
+  static ExpressionProgram* NewDataProgram(const Sketch& sketch, const GObj* function);
 };
 
 }  // namespace vel

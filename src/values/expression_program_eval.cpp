@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/services/modules.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"
 #include "values/expression_program.h"
@@ -86,7 +87,11 @@ int64_t ScratchNeed(const ExpressionProgram* p, int32_t width, int32_t nesting =
 }
 
 bool EvaluateSampled(const ExpressionProgram* p, double x, double* value) {
-  return EvaluateSampledFunction(p->sampledData, x, value) && !std::isnan(*value);
+  const SampledFunctionFn source =
+      p->sampledModules != nullptr
+          ? p->sampledModules->Hooks<SampledFunctionSourceHook>().Get().evaluate
+          : nullptr;
+  return source != nullptr && source(p->sampledData, x, value) && !std::isnan(*value);
 }
 
 bool RunBlock(const ExpressionProgram* p, int32_t n, const BlockInputs& inputs, double* stack,

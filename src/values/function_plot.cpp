@@ -61,22 +61,32 @@ bool ValueUsable(double v, int32_t defined) {
   return defined != 0 && std::isfinite(v);
 }
 
-// One program over a block: all but the last sample from start and step,
-// the last at its exact parameter.
-void SampleOneProgramBlock(const PlotSamplingContext& c, PlotSamplingJob* job, int32_t k0,
-                           int32_t m) {
+// The samples [from, to) of a block of m samples starting at sample k0:
+// all but the block's last sample from its start and step, the last at its
+// exact parameter. The program evaluates its inputs in runs of
+// kProgramBlockSize, each from its own product of the step; a piece that
+// starts on such a run's edge takes the same inputs, so that any split of
+// a block into those runs gives the same samples as the block whole.
+void SampleOneProgramPiece(const PlotSamplingContext& c, PlotSamplingJob* job, int32_t k0,
+                           int32_t m, int32_t from, int32_t to) {
   const PlotMapping& map = c.mapping;
   const double f = c.polar ? map.inputAngleFactor : 1.0;
   const double start = c.ParameterAt(k0);
   const double last = c.ParameterAt(k0 + m - 1);
-  if (m > 1) {
+  const int32_t vectorEnd = std::min(to, m - 1);
+  if (vectorEnd > from) {
     const double inputs[2] = {start * f, c.step * f};
-    ExpressionProgram::EvaluateVector(c.first, m - 1, inputs, 1, job->values, job->defined);
+    const double pieceInputs[2] = {from == 0 ? inputs[0] : inputs[0] + from * inputs[1], inputs[1]};
+    ExpressionProgram::EvaluateVector(c.first, vectorEnd - from, pieceInputs, 1, job->values + from,
+                                      job->defined + from);
   }
-  const double lastInput = last * f;
-  ExpressionProgram::EvaluateVector(c.first, 1, &lastInput, 0, job->values + (m - 1),
-                                    job->defined + (m - 1));
-  // The direction of r = f(theta) turns by the step from sample to sample.
+  if (to == m) {
+    const double lastInput = last * f;
+    ExpressionProgram::EvaluateVector(c.first, 1, &lastInput, 0, job->values + (m - 1),
+                                      job->defined + (m - 1));
+  }
+  // The direction of r = f(theta) turns by the step from sample to sample,
+  // from the block's start.
   double cosine = 1.0;
   double sine = 0.0;
   double cosStep = 1.0;
@@ -86,8 +96,13 @@ void SampleOneProgramBlock(const PlotSamplingContext& c, PlotSamplingJob* job, i
     sine = std::sin(start);
     cosStep = std::cos(c.step);
     sinStep = std::sin(c.step);
+    for (int32_t i = 0; i < from; ++i) {
+      const double nextCos = cosine * cosStep - sine * sinStep;
+      sine = sine * cosStep + cosine * sinStep;
+      cosine = nextCos;
+    }
   }
-  for (int32_t i = 0; i < m; ++i) {
+  for (int32_t i = from; i < to; ++i) {
     const bool isLast = i == m - 1;
     const double t = isLast ? last : start + i * c.step;
     if (c.polar && isLast) {
@@ -106,9 +121,10 @@ void SampleOneProgramBlock(const PlotSamplingContext& c, PlotSamplingJob* job, i
   }
 }
 
-// Two programs over the same block; the value arrays are split in halves.
-void SampleTwoProgramBlock(const PlotSamplingContext& c, PlotSamplingJob* job, int32_t k0,
-                           int32_t m) {
+// Two programs over the same piece of a block; the value arrays are split
+// in halves.
+void SampleTwoProgramPiece(const PlotSamplingContext& c, PlotSamplingJob* job, int32_t k0,
+                           int32_t m, int32_t from, int32_t to) {
   constexpr int32_t half = kParametricBlockSamples;
   double* first = job->values;
   double* second = job->values + half;
@@ -116,15 +132,20 @@ void SampleTwoProgramBlock(const PlotSamplingContext& c, PlotSamplingJob* job, i
   int32_t* secondDefined = job->defined + half;
   const double start = c.ParameterAt(k0);
   const double last = c.ParameterAt(k0 + m - 1);
-  if (m > 1) {
-    const double inputs[2] = {start, c.step};
-    ExpressionProgram::EvaluateVector(c.first, m - 1, inputs, 1, first, firstDefined);
-    ExpressionProgram::EvaluateVector(c.second, m - 1, inputs, 1, second, secondDefined);
+  const int32_t vectorEnd = std::min(to, m - 1);
+  if (vectorEnd > from) {
+    const double inputs[2] = {from == 0 ? start : start + from * c.step, c.step};
+    const int32_t n = vectorEnd - from;
+    ExpressionProgram::EvaluateVector(c.first, n, inputs, 1, first + from, firstDefined + from);
+    ExpressionProgram::EvaluateVector(c.second, n, inputs, 1, second + from, secondDefined + from);
   }
-  ExpressionProgram::EvaluateVector(c.first, 1, &last, 0, first + (m - 1), firstDefined + (m - 1));
-  ExpressionProgram::EvaluateVector(c.second, 1, &last, 0, second + (m - 1),
-                                    secondDefined + (m - 1));
-  for (int32_t i = 0; i < m; ++i) {
+  if (to == m) {
+    ExpressionProgram::EvaluateVector(c.first, 1, &last, 0, first + (m - 1),
+                                      firstDefined + (m - 1));
+    ExpressionProgram::EvaluateVector(c.second, 1, &last, 0, second + (m - 1),
+                                      secondDefined + (m - 1));
+  }
+  for (int32_t i = from; i < to; ++i) {
     const double t = i == m - 1 ? last : start + i * c.step;
     PointD p{};
     const bool exists = ValueUsable(first[i], firstDefined[i]) &&
@@ -221,36 +242,59 @@ bool PlotSamplingContext::PointAt(double t, PointD* point) const {
 
 namespace {
 
-void RunBlocks(const PlotSamplingContext& c, PlotSamplingJob* job, int32_t first, int32_t count) {
-  for (int32_t b = 0; b < count; ++b) {
-    const int32_t k0 = (first + b) * c.blockSamples;
-    const int32_t m = std::min(c.blockSamples, c.count - k0);
-    if (m <= 0) break;
-    if (c.second != nullptr) {
-      SampleTwoProgramBlock(c, job, k0, m);
-    } else {
-      SampleOneProgramBlock(c, job, k0, m);
-    }
+// Pieces of one block: the program's runs, so that a plot of ten thousand
+// samples splits finely enough for every worker.
+constexpr int32_t kPieceSamples = kProgramBlockSize;
+static_assert(kPlotBlockSamples % kPieceSamples == 0 &&
+              kParametricBlockSamples % kPieceSamples == 0);
+
+int32_t BlockCount(const PlotSamplingContext& c) {
+  return (c.count + c.blockSamples - 1) / c.blockSamples;
+}
+
+int32_t PieceCount(const PlotSamplingContext& c) {
+  return BlockCount(c) * (c.blockSamples / kPieceSamples);
+}
+
+// Piece p: a run of the block p / (pieces per block).
+void RunPiece(const PlotSamplingContext& c, PlotSamplingJob* job, int32_t piece) {
+  const int32_t perBlock = c.blockSamples / kPieceSamples;
+  const int32_t block = piece / perBlock;
+  const int32_t k0 = block * c.blockSamples;
+  const int32_t m = std::min(c.blockSamples, c.count - k0);
+  const int32_t from = piece % perBlock * kPieceSamples;
+  if (m <= 0 || from >= m) return;
+  const int32_t to = std::min(from + kPieceSamples, m);
+  if (c.second != nullptr) {
+    SampleTwoProgramPiece(c, job, k0, m, from, to);
+  } else {
+    SampleOneProgramPiece(c, job, k0, m, from, to);
   }
 }
 
-// Blocks a job takes from the shared counter at a time.
-constexpr int32_t kBlocksPerClaim = 4;
+void RunBlocks(const PlotSamplingContext& c, PlotSamplingJob* job, int32_t first, int32_t count) {
+  const int32_t perBlock = c.blockSamples / kPieceSamples;
+  for (int32_t b = 0; b < count; ++b) {
+    for (int32_t p = 0; p < perBlock; ++p) RunPiece(c, job, (first + b) * perBlock + p);
+  }
+}
 
 }  // namespace
 
 void RunPlotSamplingJob(void* record) {
   auto* job = static_cast<PlotSamplingJob*>(record);
   const PlotSamplingContext& c = *job->context;
-  if (c.nextBlock == nullptr) {
+  if (c.nextPiece == nullptr) {
     RunBlocks(c, job, job->firstBlock, job->blockCount);
     return;
   }
-  const int32_t blocks = (c.count + c.blockSamples - 1) / c.blockSamples;
+  // The jobs take pieces from the shared counter one at a time: a piece
+  // outweighs the claim many times over.
+  const int32_t pieces = PieceCount(c);
   for (;;) {
-    const int32_t first = c.nextBlock->fetch_add(kBlocksPerClaim, std::memory_order_relaxed);
-    if (first >= blocks) break;
-    RunBlocks(c, job, first, std::min(kBlocksPerClaim, blocks - first));
+    const int32_t piece = c.nextPiece->fetch_add(1, std::memory_order_relaxed);
+    if (piece >= pieces) break;
+    RunPiece(c, job, piece);
   }
 }
 
@@ -354,8 +398,8 @@ void FunctionPlot::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   }
   // Each sample is written by index and the bounds are a union, so which
   // job samples a block changes nothing in the result.
-  std::atomic<int32_t> nextBlock{0};
-  if (granted > 1) context.nextBlock = &nextBlock;
+  std::atomic<int32_t> nextPiece{0};
+  if (granted > 1) context.nextPiece = &nextPiece;
   for (int32_t j = 0; j < granted; ++j) {
     auto* job = new (batch.JobRecord(j)) PlotSamplingJob;
     const auto from = static_cast<int32_t>(int64_t{j} * blocks / granted);

@@ -61,10 +61,11 @@ struct PlotSamplingContext {
   PlotMapping mapping;
   uint8_t* samples = nullptr;
   int32_t stride = 0;
-  // When set, the jobs take runs of blocks from this counter in turn
-  // instead of their own fixed run, so that a thread slowed by other work
-  // does not hold the whole batch up.
-  std::atomic<int32_t>* nextBlock = nullptr;
+  // When set, the jobs take pieces of blocks (the program's runs of
+  // kProgramBlockSize samples) from this counter in turn instead of their
+  // own fixed run of blocks, so that a thread slowed by other work does not
+  // hold the whole batch up.
+  std::atomic<int32_t>* nextPiece = nullptr;
 
   // The parameter of sample k: min + k step, the last one exactly max.
   double ParameterAt(int32_t k) const;

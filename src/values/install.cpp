@@ -41,13 +41,14 @@ class ValueObjectAnswers : public ExpressionObjects {
     if (!IsFunctionKind(c->source.kind) || c->expression.tokens == nullptr) return nullptr;
     return &c->expression;
   }
-  bool EvaluateSampledFunction(const GObj* obj, double x, double* value) override {
+  bool EvaluateSampledFunction(const Sketch& sketch, const GObj* obj, double x,
+                               double* value) override {
     if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation ||
         AsCalculation(obj)->expression.tokens != nullptr) {
       return false;
     }
     // Without an expression the samples answer; no sketch is read.
-    return vel::EvaluateSampledFunction(obj, x, value);
+    return vel::EvaluateSampledFunction(sketch, obj, x, value);
   }
 };
 
@@ -104,7 +105,7 @@ bool FunctionPlotForm(const GObj* obj, int32_t* form) {
 
 bool ValueTextAccepts(Sketch& sketch, GObj* obj, int32_t kind) {
   if (IsTable(obj)) return TableMayRecord(sketch, obj, kind);
-  return IsValueObject(obj) && (kind == 1 || kind == 2);
+  return IsValueObject(obj) && (kind == kValueTextRequestEntry || kind == kValueTextRequestRestore);
 }
 
 // Loci and plots: the evaluators of their rows and the path row they share.

@@ -20,6 +20,15 @@
 
 namespace vel {
 
+// The options of an iteration rule that Iteration::SetOption sets; the
+// batch options hold the images' refreshes until the batch ends.
+inline constexpr int32_t kIterationOptionDepth = 0;
+inline constexpr int32_t kIterationOptionFinalOnly = 1;
+inline constexpr int32_t kIterationOptionRandomSeed = 2;
+inline constexpr int32_t kIterationOptionRandomMode = 3;
+inline constexpr int32_t kIterationOptionBeginBatch = 4;
+inline constexpr int32_t kIterationOptionEndBatch = 5;
+
 class Modules;
 struct Sketch;
 // With two or more maps no rule goes deeper than this.
@@ -116,7 +125,7 @@ struct IterationTableHooks {
   // Whether a table shows the value object.
   bool (*canShow)(const GObj* value) = nullptr;
 };
-const IterationTableHooks& GetIterationTableHooks();
+const IterationTableHooks& GetIterationTableHooks(const Sketch& sketch);
 // The hooks of the tables of iterated values (row TableTrace), and what those
 // tables ask of rules (installed once by the program as
 // Modules::Service<IterationRowsSource>).
@@ -132,9 +141,8 @@ struct Iteration {
   // The depth a value gives: 0 when undefined, not finite or negative;
   // else truncated, at most the maximum (20 with two or more maps).
   static int32_t DepthFromValue(const GObj* value, int32_t maps);
-  // Options: 0 depth, 1 final only, 2 random seed (0 draws one), 3 random
-  // mode, 4 begin a batch, 5 end a batch.
-  // The sketch is the rule's.
+  // Sets an option (kIterationOption...) to the value; a random seed of 0
+  // draws one. The sketch is the rule's.
   static void SetOption(Sketch& sketch, int32_t value, int32_t option, GObj* rule);
   // Recomputes the rule and its dependents (full) or only marks the
   // images' rectangles dirty.
@@ -191,8 +199,8 @@ int32_t SelectedIterationRules(const Sketch* sketch, GObj** rules, int32_t capac
 // Whether the selection leads to a fixed-depth rule above depth 1 (any:
 // to a fixed-depth rule at all).
 bool SelectionHasIteration(const Sketch* sketch, bool any);
-// Kind 0: depth by step; kind 2: new random placement; others go to
-// SetOption. Whether a rule was affected.
+// kIterationOptionDepth: depth by step; kIterationOptionRandomSeed: new
+// random placement; others go to SetOption. Whether a rule was affected.
 bool AdjustSelectedIterations(Sketch* sketch, int32_t step, int32_t kind);
 
 // Whether the object is an iterated image of a point whose rule keeps the

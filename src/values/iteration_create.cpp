@@ -211,7 +211,7 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
   std::vector<GObj*> made{rule};
   std::vector<IteratedImage*> images;
   std::vector<GObj*> values;
-  const IterationTableHooks& tables = GetIterationTableHooks();
+  const IterationTableHooks& tables = GetIterationTableHooks(sketch);
   for (GObj* obj : chain) {
     bool preImage = false;
     for (int32_t j = 0; j < p && !preImage; ++j) preImage = objects[j] == obj;
@@ -236,9 +236,8 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
       DestroyMade(sketch, made);
       return IterationResult{};
     }
-    GObj* image =
-        CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::IteratedImage), imageParents,
-                                 obj->hidden, nullptr, 0, true, false, nullptr);
+    GObj* image = CreateObjectWithDefaults(sketch, ConstraintRow::IteratedImage, imageParents,
+                                           obj->hidden, nullptr, 0, true, false, nullptr);
     if (image == nullptr) {
       DestroyMade(sketch, made);
       return IterationResult{};
@@ -250,8 +249,8 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
     HeapHandle tableParents = 0;
     ok = Append(sketch, &tableParents, rule);
     for (size_t k = 0; ok && k < values.size(); ++k) ok = Append(sketch, &tableParents, values[k]);
-    GObj* table = ok ? CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::TableTrace),
-                                                tableParents, 0, nullptr, 0, true, false, nullptr)
+    GObj* table = ok ? CreateObjectWithDefaults(sketch, ConstraintRow::TableTrace, tableParents, 0,
+                                                nullptr, 0, true, false, nullptr)
                      : nullptr;
     if (!ok) sketch.heap.Free(&tableParents);
     if (table == nullptr) {
@@ -337,12 +336,12 @@ void Iteration::RefreshImages(Sketch& sketch, GObj* rule, bool full) {
 }
 
 void Iteration::SetOption(Sketch& sketch, int32_t value, int32_t option, GObj* obj) {
-  if (option == 4) {
+  if (option == kIterationOptionBeginBatch) {
     g_deferred = Deferred{};
     g_deferred.active = true;
     return;
   }
-  if (option == 5) {
+  if (option == kIterationOptionEndBatch) {
     Deferred noted = g_deferred;
     g_deferred = Deferred{};
     for (ObjRef ref : noted.full) RefreshImages(sketch, sketch.At(ref), true);
@@ -356,26 +355,26 @@ void Iteration::SetOption(Sketch& sketch, int32_t value, int32_t option, GObj* o
   if (!IsIterationRule(obj)) return;
   IterationRule* rule = AsIterationRule(obj);
   switch (option) {
-    case 0: {
+    case kIterationOptionDepth: {
       if (value == rule->depth) return;
       int32_t depth = value;
       SetDepthWithinLimit(sketch, obj, &depth);
       RefreshImages(sketch, obj, true);
       return;
     }
-    case 1:
+    case kIterationOptionFinalOnly:
       if ((value != 0) == (rule->finalOnly != 0)) return;
       rule->finalOnly = value != 0 ? 1 : 0;
       RefreshImages(sketch, obj, false);
       return;
-    case 2: {
+    case kIterationOptionRandomSeed: {
       const int32_t seed = value != 0 ? value : static_cast<int32_t>(NewSeed());
       if (seed == rule->randomSeed) return;
       rule->randomSeed = seed;
       if (rule->randomMode && rule->randomTable != nullptr) RefreshImages(sketch, obj, true);
       return;
     }
-    case 3:
+    case kIterationOptionRandomMode:
       if ((value != 0) == (rule->randomMode != 0)) return;
       rule->randomMode = value != 0 ? 1 : 0;
       if (rule->randomTable != nullptr) RefreshImages(sketch, obj, true);
@@ -404,14 +403,14 @@ bool AdjustSelectedIterations(Sketch* sketch, int32_t step, int32_t kind) {
   bool affected = false;
   for (GObj* obj : RulesOfSelection(sketch)) {
     IterationRule* rule = AsIterationRule(obj);
-    if (kind == 0) {
+    if (kind == kIterationOptionDepth) {
       const int64_t target = int64_t{rule->depth} + step;
       if (target <= 0 || target > INT32_MAX) continue;
       int32_t depth = static_cast<int32_t>(target);
       Iteration::SetDepthWithinLimit(*sketch, obj, &depth);
       Iteration::RefreshImages(*sketch, obj, true);
       affected = true;
-    } else if (kind == 2) {
+    } else if (kind == kIterationOptionRandomSeed) {
       if (rule->randomTable == nullptr) continue;
       if (rule->randomMode) {
         const int32_t before = rule->randomSeed;

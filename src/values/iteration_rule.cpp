@@ -139,7 +139,7 @@ void RecordStep(Run& run, int32_t level) {
     image->cursor = start + image->sampleStride;
   }
   ++run.steps;
-  const auto recordRow = GetIterationTableHooks().recordRow;
+  const auto recordRow = GetIterationTableHooks(*run.sketch).recordRow;
   if (!run.nested && recordRow != nullptr) {
     for (GObj* table : run.tables) recordRow(*run.sketch, table, run.steps, level + 1);
   }
@@ -343,7 +343,7 @@ void Evaluate(Sketch& sketch, IterationRule* rule) {
   snapshot.reserve(run.preImages.size());
   for (GObj* pre : run.preImages) snapshot.push_back(Capture(pre));
 
-  const auto recordRow = GetIterationTableHooks().recordRow;
+  const auto recordRow = GetIterationTableHooks(*run.sketch).recordRow;
   if (!nested && recordRow != nullptr) {
     for (GObj* table : run.tables) recordRow(*run.sketch, table, 0, 0);
   }
@@ -439,8 +439,8 @@ void SetMaxIterationImages(int32_t limit) {
   g_maxImages = std::max(limit, 1);
 }
 
-const IterationTableHooks& GetIterationTableHooks() {
-  return ProgramModules().Hooks<IterationTableHooks>().Get();
+const IterationTableHooks& GetIterationTableHooks(const Sketch& sketch) {
+  return sketch.modules.Hooks<IterationTableHooks>().Get();
 }
 
 bool IsIterationRule(const GObj* obj) {
@@ -521,7 +521,7 @@ bool Iteration::SetDepthWithinLimit(const Sketch& sketch, GObj* obj, int32_t* de
       for (IteratedImage* image : images) {
         if (ok && !IteratedImageResize(image, static_cast<int32_t>(total))) ok = false;
       }
-      const auto resize = GetIterationTableHooks().resize;
+      const auto resize = GetIterationTableHooks(sketch).resize;
       if (ok && IterationDepth() < 2 && resize != nullptr) {
         for (GObj* table : tables) {
           if (ok && !resize(table, static_cast<int32_t>(total) + 1)) ok = false;

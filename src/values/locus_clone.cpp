@@ -52,7 +52,7 @@ bool LocusChainClone::CanCloneChain(const Sketch& sketch, GObj* locus) {
   if (locus == nullptr || !CloneableRow(RowOf(*locus))) return false;
   const std::vector<GObj*> entries = Entries(sketch, locus);
   const auto count = static_cast<int32_t>(entries.size());
-  const int32_t driver = LocusDriverIndex(locus->row);
+  const int32_t driver = LocusDriverIndex(RowOf(*locus));
   if (count <= driver) return false;
   for (int32_t i = driver; i < count; ++i) {
     if (!Copyable(entries[static_cast<size_t>(i)])) return false;
@@ -64,7 +64,7 @@ GObj** LocusChainClone::CloneChain(Sketch& sketch, GObj* locus) {
   if (!CanCloneChain(sketch, locus)) return nullptr;
   const std::vector<GObj*> entries = Entries(sketch, locus);
   const auto count = static_cast<int32_t>(entries.size());
-  const int32_t driver = LocusDriverIndex(locus->row);
+  const int32_t driver = LocusDriverIndex(RowOf(*locus));
   auto** block = static_cast<GObj**>(AllocWithReserve(sizeof(GObj*) * entries.size(), kAllocZero));
   if (block == nullptr) return nullptr;
   for (int32_t i = 0; i < count; ++i) block[i] = entries[static_cast<size_t>(i)];
@@ -116,7 +116,7 @@ void LocusChainClone::FreeClonedChain(Sketch& sketch, GObj** block, GObj* locus)
   if (block == nullptr) return;
   const int32_t count =
       locus != nullptr ? static_cast<int32_t>(sketch.heap.GetBlockInfo(locus->parents).count) : 0;
-  const int32_t driver = locus != nullptr ? LocusDriverIndex(locus->row) : 0;
+  const int32_t driver = locus != nullptr ? LocusDriverIndex(RowOf(*locus)) : 0;
   // Destroying a copy frees its parents block with it.
   DestroyCopies(sketch, block, driver, count);
   FreeMemory(block);

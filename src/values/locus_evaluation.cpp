@@ -117,7 +117,7 @@ bool NestedLocusUsesDriver(const Sketch& sketch, const LocusChain& chain) {
       continue;
     uint32_t count = 0;
     const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
-    for (uint32_t k = static_cast<uint32_t>(LocusChainStart(obj->row)); k < count; ++k) {
+    for (uint32_t k = static_cast<uint32_t>(LocusChainStart(RowOf(*obj))); k < count; ++k) {
       if (sketch.At(static_cast<ObjRef>(items[k])) == driver) return true;
     }
   }
@@ -217,19 +217,19 @@ void SetValueDriver(const Sketch& sketch, GObj* locus, GObj* driver, double doma
 
 }  // namespace
 
-int32_t LocusChainStart(int32_t row) {
-  return row == ToIndex(ConstraintRow::ValueLocus) ? 2 : 3;
+int32_t LocusChainStart(ConstraintRow row) {
+  return row == ConstraintRow::ValueLocus ? 2 : 3;
 }
 
-int32_t LocusDriverIndex(int32_t row) {
-  return row == ToIndex(ConstraintRow::ValueLocus) ? 1 : 2;
+int32_t LocusDriverIndex(ConstraintRow row) {
+  return row == ConstraintRow::ValueLocus ? 1 : 2;
 }
 
 bool LocusChain::Load(const Sketch& sketch, const GObj* locus) {
   entries.clear();
   if (locus == nullptr) return false;
-  driverIndex = LocusDriverIndex(locus->row);
-  chainStart = LocusChainStart(locus->row);
+  driverIndex = LocusDriverIndex(RowOf(*locus));
+  chainStart = LocusChainStart(RowOf(*locus));
   uint32_t count = 0;
   const uint32_t* items = sketch.heap.GetBlockData(locus->parents, &count);
   if (items == nullptr || count < static_cast<uint32_t>(chainStart) + 1) return false;

@@ -23,9 +23,9 @@ namespace vel {
 struct Sketch;
 
 // Where the chain starts in a parents block (2 for value loci, else 3).
-int32_t LocusChainStart(int32_t row);
+int32_t LocusChainStart(ConstraintRow row);
 // Where the driver stands (1 for value loci, else 2).
-int32_t LocusDriverIndex(int32_t row);
+int32_t LocusDriverIndex(ConstraintRow row);
 
 // The objects of a locus' parents block, read once.
 struct LocusChain {

@@ -57,17 +57,17 @@ bool LineOf(const GObj* obj, LineGeometry* out) {
   return obj != nullptr && GObj::GetLineGeometry(obj, out, &kind, &chord) != 0;
 }
 
-bool FrameOf(const GObj* system, PointD* origin, double* sx, double* sy) {
-  const auto frame = Access().coordSystemFrame;
+bool FrameOf(const Sketch& sketch, const GObj* system, PointD* origin, double* sx, double* sy) {
+  const auto frame = Access(sketch).coordSystemFrame;
   return system != nullptr && frame != nullptr && frame(system, origin, sx, sy);
 }
 
-bool ArcOf(const GObj* obj, ArcMeasures* out) {
+bool ArcOf(const Sketch& sketch, const GObj* obj, ArcMeasures* out) {
   if (obj == nullptr ||
       (ClassOf(obj) != ObjectClass::Arc && ClassOf(obj) != ObjectClass::ArcInterior)) {
     return false;
   }
-  const auto measures = Access().arcMeasures;
+  const auto measures = Access(sketch).arcMeasures;
   return measures != nullptr && measures(obj, out);
 }
 
@@ -85,7 +85,7 @@ int32_t Parents(const Sketch& sketch, const GObj* obj) {
 bool PointInFrame(const Sketch& sketch, GObj* obj, GObj** parents, PointD* p, PointD* origin,
                   double* sx, double* sy) {
   const int32_t n = Parents(sketch, obj);
-  return n >= 2 && PointOf(parents[0], p) && FrameOf(parents[n - 1], origin, sx, sy);
+  return n >= 2 && PointOf(parents[0], p) && FrameOf(sketch, parents[n - 1], origin, sx, sy);
 }
 
 constexpr std::array<MeasurementKind, kMeasureKindCount> kKinds = {{
@@ -197,12 +197,12 @@ bool VertexAngle(PointD pa, PointD pv, PointD pb, double* angle, double* project
   return true;
 }
 
-int32_t ArcAngleFromPoints(GObj** parents, int32_t count, double* angle) {
+int32_t ArcAngleFromPoints(const Sketch& sketch, GObj** parents, int32_t count, double* angle) {
   if (count < 3) return 0;
   CircleRecord circle;
   PointD p1;
   PointD p2;
-  if (!GetCircleRecord(parents[0], &circle) || !PointOf(parents[1], &p1) ||
+  if (!GetCircleRecord(sketch, parents[0], &circle) || !PointOf(parents[1], &p1) ||
       !PointOf(parents[2], &p2)) {
     return 0;
   }
@@ -286,7 +286,7 @@ void MeasurePerimeter(Sketch& sketch, GObj* obj, GObj** parents) {
     }
     Set(obj, ConvertMeasuredLength(sketch, sum, 1));
   } else if (parent != nullptr && ClassOf(parent) == ObjectClass::ArcInterior &&
-             ArcOf(parent, &arc)) {
+             ArcOf(sketch, parent, &arc)) {
     Set(obj, ConvertMeasuredLength(sketch, arc.boundaryLength, 1));
   } else {
     Undefined(obj);
@@ -296,7 +296,7 @@ void MeasurePerimeter(Sketch& sketch, GObj* obj, GObj** parents) {
 void MeasureCircumference(Sketch& sketch, GObj* obj, GObj** parents) {
   CircleRecord circle;
   if (Parents(sketch, obj) < 1 || !HasCircleLayout(parents[0]) ||
-      !GetCircleRecord(parents[0], &circle)) {
+      !GetCircleRecord(sketch, parents[0], &circle)) {
     Undefined(obj);
     return;
   }
@@ -318,7 +318,7 @@ void MeasureAngle(Sketch& sketch, GObj* obj, GObj** parents) {
 
 void MeasureMarkedAngle(Sketch& sketch, GObj* obj, GObj** parents) {
   double t = 0.0;
-  const auto markerAngle = Access().markerAngle;
+  const auto markerAngle = Access(sketch).markerAngle;
   if (Parents(sketch, obj) < 1 || parents[0] == nullptr || markerAngle == nullptr ||
       !markerAngle(parents[0], &t)) {
     Undefined(obj);
@@ -333,7 +333,7 @@ void MeasureArea(Sketch& sketch, GObj* obj, GObj** parents) {
   CircleRecord circle;
   PolygonView polygon;
   ArcMeasures arc;
-  if (parent != nullptr && HasCircleLayout(parent) && GetCircleRecord(parent, &circle)) {
+  if (parent != nullptr && HasCircleLayout(parent) && GetCircleRecord(sketch, parent, &circle)) {
     const double r = circle.r / f;
     Set(obj, kPi * r * r);
   } else if (PolygonOf(sketch, parent, &polygon)) {
@@ -345,7 +345,7 @@ void MeasureArea(Sketch& sketch, GObj* obj, GObj** parents) {
     }
     Set(obj, std::fabs(sum) / 2.0 / (f * f));
   } else if (parent != nullptr && ClassOf(parent) == ObjectClass::ArcInterior &&
-             ArcOf(parent, &arc)) {
+             ArcOf(sketch, parent, &arc)) {
     double t = arc.endAngle - arc.startAngle;
     if (t < 0) t += kTwoPi;
     const double r = arc.radius / f;
@@ -361,9 +361,9 @@ void MeasureArcAngle(Sketch& sketch, GObj* obj, GObj** parents) {
   const int32_t n = Parents(sketch, obj);
   ArcMeasures arc;
   double t = 0.0;
-  if (n == 1 && ArcOf(parents[0], &arc)) {
+  if (n == 1 && ArcOf(sketch, parents[0], &arc)) {
     Set(obj, ConvertMeasuredAngle(sketch, arc.centralAngle));
-  } else if (n >= 3 && ArcAngleFromPoints(parents, n, &t)) {
+  } else if (n >= 3 && ArcAngleFromPoints(sketch, parents, n, &t)) {
     Set(obj, ConvertMeasuredAngle(sketch, t));
   } else {
     Undefined(obj);
@@ -375,9 +375,10 @@ void MeasureArcLength(Sketch& sketch, GObj* obj, GObj** parents) {
   ArcMeasures arc;
   CircleRecord circle;
   double t = 0.0;
-  if (n == 1 && ArcOf(parents[0], &arc)) {
+  if (n == 1 && ArcOf(sketch, parents[0], &arc)) {
     Set(obj, ConvertMeasuredLength(sketch, arc.arcLength, 1));
-  } else if (n >= 3 && ArcAngleFromPoints(parents, n, &t) && GetCircleRecord(parents[0], &circle)) {
+  } else if (n >= 3 && ArcAngleFromPoints(sketch, parents, n, &t) &&
+             GetCircleRecord(sketch, parents[0], &circle)) {
     Set(obj, ConvertMeasuredLength(sketch, std::fabs(circle.r * t), 1));
   } else {
     Undefined(obj);
@@ -397,9 +398,9 @@ void MeasureRadius(Sketch& sketch, GObj* obj, GObj** parents) {
   GObj* parent = Parents(sketch, obj) >= 1 ? parents[0] : nullptr;
   CircleRecord circle;
   ArcMeasures arc;
-  if (parent != nullptr && HasCircleLayout(parent) && GetCircleRecord(parent, &circle)) {
+  if (parent != nullptr && HasCircleLayout(parent) && GetCircleRecord(sketch, parent, &circle)) {
     Set(obj, ConvertMeasuredLength(sketch, circle.r, 1));
-  } else if (ArcOf(parent, &arc)) {
+  } else if (ArcOf(sketch, parent, &arc)) {
     Set(obj, arc.isArc == 0 ? HUGE_VAL : ConvertMeasuredLength(sketch, arc.radius, 1));
   } else {
     Undefined(obj);
@@ -501,7 +502,7 @@ void MeasureCoordinateDistance(Sketch& sketch, GObj* obj, GObj** parents) {
   double sx = 0.0;
   double sy = 0.0;
   if (Parents(sketch, obj) < 3 || !PointOf(parents[0], &p0) || !PointOf(parents[1], &p1) ||
-      !FrameOf(parents[2], &o, &sx, &sy)) {
+      !FrameOf(sketch, parents[2], &o, &sx, &sy)) {
     return Undefined(obj);
   }
   const double y = (p0.y - p1.y) / sy;
@@ -515,7 +516,7 @@ void MeasureCoordinateSlope(Sketch& sketch, GObj* obj, GObj** parents) {
   double sx = 0.0;
   double sy = 0.0;
   if (Parents(sketch, obj) < 2 || !LineOf(parents[0], &line) ||
-      !FrameOf(parents[1], &o, &sx, &sy) || line.dx == 0) {
+      !FrameOf(sketch, parents[1], &o, &sx, &sy) || line.dx == 0) {
     return Undefined(obj);
   }
   Set(obj, -(line.dy / line.dx) * sx / sy);

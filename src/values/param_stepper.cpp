@@ -20,8 +20,10 @@ constexpr int32_t kEditorDelayMs = 300;
 constexpr int32_t kIconUp = 3;
 constexpr int32_t kIconDown = 4;
 
-const StepArrowPictures& Pictures() {
-  return ProgramModules().Hooks<StepArrowPictures>().Get();
+// The pictures of the tracker's sketch; none without one.
+StepArrowPictures PicturesOf(const ParamStepper* t) {
+  return t != nullptr && t->sketch != nullptr ? t->sketch->modules.Hooks<StepArrowPictures>().Get()
+                                              : StepArrowPictures{};
 }
 
 bool IsMove(int32_t event) {
@@ -56,7 +58,9 @@ int16_t ScreenCoordinate(double v) {
 }
 
 void RefreshBox(ParamStepper* t) {
-  t->box = t->parameter != nullptr ? ParameterValueBox(t->parameter) : ShortRect{};
+  t->box = t->parameter != nullptr && t->sketch != nullptr
+               ? ParameterValueBox(*t->sketch, t->parameter)
+               : ShortRect{};
 }
 
 // The dirty rectangle belongs to the tracker's sketch, whichever is shown.
@@ -68,7 +72,7 @@ void Invalidate(ParamStepper* t, const ShortRect& rect) {
 ShortRect ArrowRect(const ParamStepper* t, const StepArrow& a) {
   int32_t width = 0;
   int32_t height = 0;
-  const auto size = Pictures().size;
+  const auto size = PicturesOf(t).size;
   if (size == nullptr || !size(a.up ? kIconUp : kIconDown, &width, &height)) {
     return ShortRect{};
   }
@@ -408,7 +412,7 @@ void ParamStepper::OnParameterEvent(void* sender, void* object, int32_t event) {
 
 void ParamStepper::PaintArrows(PaintOverlay* overlay, const ShortRect& clip, DrawContext* dc) {
   const ParamStepper* t = static_cast<StepperOverlay*>(overlay)->owner;
-  const auto draw = Pictures().draw;
+  const auto draw = PicturesOf(t).draw;
   if (t == nullptr || draw == nullptr) return;
   for (int32_t i = 0; i < t->arrowCount; ++i) {
     const StepArrow& a = t->arrows[i];
@@ -427,7 +431,7 @@ int32_t Calculation::HitDragHandle(Sketch& sketch, GObj* obj, ScreenPoint point,
       !IsParameterObject(obj) || AsCalculation(obj)->editableInPlace == 0) {
     return 0;
   }
-  if (!Inside(ParameterValueBox(obj), point)) return 0;
+  if (!Inside(ParameterValueBox(sketch, obj), point)) return 0;
   auto* tracker = new (std::nothrow) ParamStepper;
   if (tracker == nullptr) return 0;
   ParamStepper::Attach(sketch, &tracker->action, kValueBoxBlock, obj, tracker, nullptr);

@@ -28,6 +28,7 @@
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"
 #include "values/measurement.h"
@@ -85,9 +86,9 @@ double Finite(double x) {
 }
 
 // The box a parameter's value is typed into.
-ShortRect ValueBox(const GObj* obj) {
+ShortRect ValueBox(const Sketch& sketch, const GObj* obj) {
   ShortRect box;
-  const ValueBoxFn source = ProgramModules().Hooks<ValueBoxSourceHook>().Get().box;
+  const ValueBoxFn source = sketch.modules.Hooks<ValueBoxSourceHook>().Get().box;
   if (source != nullptr && source(obj, &box)) return box;
   return obj->screenRect;
 }
@@ -98,12 +99,15 @@ struct SteppingState {
   int32_t direction = 0;
   TimeValue due = 0;
 };
-SteppingState g_stepping;
+// The keyboard stepping of the program under way: kept by its workspace.
+SteppingState& Stepping() {
+  return CurrentWorkspace().Part<SteppingState>();
+}
 
 }  // namespace
 
-ShortRect ParameterValueBox(const GObj* obj) {
-  return obj != nullptr ? ValueBox(obj) : ShortRect{};
+ShortRect ParameterValueBox(const Sketch& sketch, const GObj* obj) {
+  return obj != nullptr ? ValueBox(sketch, obj) : ShortRect{};
 }
 
 // --- motion settings ----------------------------------------------------------
@@ -173,19 +177,19 @@ void Parameter::InitMotionDefaults(const Sketch* sketch, GObj* obj, int32_t prec
 void Parameter::UpdateGenusAndDisplay(Sketch& sketch, GObj* obj, int32_t precision,
                                       bool reinitialise, bool force) {
   Calculation* c = AsCalculation(obj);
-  int32_t genus = ToIndex(Genus::Parameter);
+  Genus genus = Genus::Parameter;
   if (c->expression.tokenCount > 0 && c->expression.tokens != nullptr) {
     const uint16_t cls = TokenClass(c->expression.tokens[0]);
-    if (cls == kTokenLengthConstant) genus = ToIndex(Genus::DistanceParameter);
-    if (cls == kTokenAngleConstant) genus = ToIndex(Genus::AngleParameter);
+    if (cls == kTokenLengthConstant) genus = Genus::DistanceParameter;
+    if (cls == kTokenAngleConstant) genus = Genus::AngleParameter;
   }
-  const bool changed = genus != obj->genus;
-  obj->genus = genus;
+  const bool changed = genus != GenusOf(obj);
+  SetGenus(*obj, genus);
   if (reinitialise || changed || force) InitMotionDefaults(&sketch, obj, precision);
   if (reinitialise) {
     const int32_t classIndex = obj->classIndex;
     char16_t buffer[256];
-    obj->classIndex = ToIndex(ObjectClass::Caption);
+    SetClass(*obj, ObjectClass::Caption);
     TemplateFieldSvc().FormatGenusAndLabel(&sketch, obj, 0, 0, buffer, 256);
     obj->classIndex = classIndex;
   }
@@ -267,7 +271,7 @@ void Parameter::SetValue(Sketch& sketch, GObj* obj, bool withUndo, double x) {
     FreeExpressionSource(&source);
     return;
   }
-  const ExpressionEditFn edit = ProgramModules().Hooks<ExpressionEditHook>().Get().edit;
+  const ExpressionEditFn edit = sketch.modules.Hooks<ExpressionEditHook>().Get().edit;
   if (withUndo && edit != nullptr) {
     edit(sketch, obj, parents, &source, &parsed);
     return;
@@ -316,15 +320,11 @@ void Parameter::StepAndRefresh(Sketch& sketch, GObj* obj, bool withUndo, double 
   GObj::RecomputeDependents(sketch, obj);
 }
 
-void ResetParameterStepping() {
-  g_stepping = SteppingState{};
-}
-
 void StepSelectedParameters(Sketch* sketch, int32_t direction) {
   if (sketch == nullptr) return;
   const bool newStep =
-      !(g_stepping.sketch == sketch && g_stepping.changeCounter == sketch->changeCounter &&
-        g_stepping.direction == direction && !TimeReached(g_stepping.due));
+      !(Stepping().sketch == sketch && Stepping().changeCounter == sketch->changeCounter &&
+        Stepping().direction == direction && !TimeReached(Stepping().due));
   std::vector<GObj*> chain;
   int32_t started = 0;
   for (GObj* obj = sketch->At(sketch->selectionHead); obj != nullptr;
@@ -361,11 +361,11 @@ void StepSelectedParameters(Sketch* sketch, int32_t direction) {
       if (d->traceState == kTraceUpdating) d->traceState = 0;
     }
   }
-  g_stepping.sketch = sketch;
-  g_stepping.changeCounter = sketch->changeCounter;
-  g_stepping.direction = direction;
-  g_stepping.due = TimeNow();
-  TimeAddMilliseconds(&g_stepping.due, kStepMergeMilliseconds);
+  Stepping().sketch = sketch;
+  Stepping().changeCounter = sketch->changeCounter;
+  Stepping().direction = direction;
+  Stepping().due = TimeNow();
+  TimeAddMilliseconds(&Stepping().due, kStepMergeMilliseconds);
 }
 
 GObj* CreateParameterWithValue(Sketch& sketch, double x) {
@@ -383,9 +383,9 @@ GObj* CreateParameterWithValue(Sketch& sketch, double x) {
   request.count = source.count;
   request.tokens = source.tokens;
   ObjectBasics objectBasics;
-  objectBasics.row = ToIndex(ConstraintRow::Free);
-  objectBasics.classIndex = ToIndex(ObjectClass::Calculation);
-  objectBasics.genus = ToIndex(Genus::Parameter);
+  SetRow(objectBasics, ConstraintRow::Free);
+  SetClass(objectBasics, ObjectClass::Calculation);
+  SetGenus(objectBasics, Genus::Parameter);
   GObj* obj = CreateConstrainedObject(sketch, objectBasics, &request, 0, 0, nullptr, true, false,
                                       nullptr, false);
   if (obj != nullptr) Parameter::InitMotionDefaults(&sketch, obj, -1);
@@ -480,7 +480,7 @@ bool ParameterNavigationFilter(const Sketch& sketch, const GObj* obj) {
       !obj->defined || obj->isShadow || !AsCalculation(obj)->editableInPlace) {
     return false;
   }
-  const ShortRect box = ValueBox(obj);
+  const ShortRect box = ValueBox(sketch, obj);
   const ShortRect& area = sketch.visibleRect;
   return box.left <= area.right && box.right >= area.left && box.top <= area.bottom &&
          box.bottom >= area.top;
@@ -488,21 +488,21 @@ bool ParameterNavigationFilter(const Sketch& sketch, const GObj* obj) {
 
 int32_t ParameterNavigationScore(const Sketch& sketch, const GObj* reference,
                                  const GObj* candidate) {
-  const ShortRect b = ValueBox(candidate);
+  const ShortRect b = ValueBox(sketch, candidate);
   if (reference == nullptr) {
     const ShortRect area = sketch.visibleRect;
     return static_cast<int32_t>(std::hypot(b.left - area.left, b.top - area.top));
   }
-  const ShortRect a = ValueBox(reference);
+  const ShortRect a = ValueBox(sketch, reference);
   const int32_t gx = std::max({0, b.left - a.right, a.left - b.right});
   const int32_t gy = std::max({0, b.top - a.bottom, a.top - b.bottom});
   return std::max(gx, gy);
 }
 
-bool ParameterNavigationPrefer(const GObj* candidate, const GObj* best) {
+bool ParameterNavigationPrefer(const Sketch& sketch, const GObj* candidate, const GObj* best) {
   if (best == nullptr) return true;
-  const ShortRect c = ValueBox(candidate);
-  const ShortRect b = ValueBox(best);
+  const ShortRect c = ValueBox(sketch, candidate);
+  const ShortRect b = ValueBox(sketch, best);
   return c.top < b.top || (c.top == b.top && c.left <= b.left);
 }
 
@@ -515,8 +515,8 @@ int32_t NavigationFilter(GObj* obj, void* context) {
 int32_t NavigationScore(GObj* reference, GObj* candidate, void* context) {
   return ParameterNavigationScore(*static_cast<const Sketch*>(context), reference, candidate);
 }
-int32_t NavigationTieBreak(GObj*, GObj* candidate, GObj* best, void*) {
-  return ParameterNavigationPrefer(candidate, best) ? 1 : 0;
+int32_t NavigationTieBreak(GObj*, GObj* candidate, GObj* best, void* context) {
+  return ParameterNavigationPrefer(*static_cast<const Sketch*>(context), candidate, best) ? 1 : 0;
 }
 constexpr ObjectSearchOps kNavigation{&NavigationFilter, &NavigationScore, &NavigationTieBreak};
 

@@ -19,9 +19,10 @@ namespace vel {
 struct Sketch;
 
 inline constexpr int32_t kBreakSliceSamples = 512;
-// Samples a worker slot of the scan gets at least; the scan is cheap per
-// sample, so short curves are not worth waking a worker for.
-inline constexpr int32_t kBreakSamplesPerSlot = 32 * kBreakSliceSamples;
+// Samples a worker slot of the scan gets at least: two slices, so that the
+// scan of a plot of ten thousand samples spreads over the workers that have
+// just sampled it (still awake) instead of running on one thread after them.
+inline constexpr int32_t kBreakSamplesPerSlot = 2 * kBreakSliceSamples;
 
 // The curve at one driver value: false where it has no point.
 using CurvePointFn = bool (*)(void* data, double value, PointD* point);

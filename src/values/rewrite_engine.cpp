@@ -7,6 +7,7 @@
 #include "engine/base/constants.h"
 #include "engine/geometry/angles.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
@@ -14,6 +15,7 @@
 #include "values/expression_objects.h"
 #include "values/expression_parser.h"
 #include "values/rewrite_codes.h"
+#include "values/rewrite_limits.h"
 
 namespace vel {
 namespace {
@@ -56,9 +58,21 @@ struct MatchRecord {
 };
 
 RewriteStatistics g_statistics;
-int32_t g_passLimit = kMaxRewritePasses;
-int32_t g_nodeLimit = kMaxRulesAtNode;
-int32_t g_poolLimit = kMaxRewriteConstants;
+
+// The modules' bounds, read when a rewrite starts.
+struct Limits {
+  int32_t passes;
+  int32_t rulesAtNode;
+  int32_t constants;
+};
+Limits CurrentLimits(Modules& modules) {
+  RewriteLimits& limits = modules.Service<RewriteLimits>().Get();
+  const int32_t passes = limits.Passes();
+  const int32_t rules = limits.RulesAtNode();
+  const int32_t constants = limits.Constants();
+  return {passes > 0 ? passes : kMaxRewritePasses, rules > 0 ? rules : kMaxRulesAtNode,
+          constants > 0 ? std::min(constants, kMaxRewriteConstants) : kMaxRewriteConstants};
+}
 
 bool IsWhole(double v) {
   return std::isfinite(v) && v == std::trunc(v);
@@ -67,7 +81,11 @@ bool IsWhole(double v) {
 class Rewriter {
  public:
   Rewriter(Sketch& sketch, RewriteProgram* program, HeapHandle* parents, LongOperation* operation)
-      : sketch_(sketch), program_(program), parents_(parents), operation_(operation) {}
+      : sketch_(sketch),
+        program_(program),
+        parents_(parents),
+        operation_(operation),
+        limits_(CurrentLimits(sketch.modules)) {}
 
   int32_t Run();
 
@@ -135,6 +153,7 @@ class Rewriter {
   RewriteProgram* program_;
   HeapHandle* parents_;  // a list of sketch_'s heap
   LongOperation* operation_;
+  Limits limits_;
   uint16_t mode_ = kModeOn;
   int32_t status_ = kRewriteUnchanged;
   int64_t applications_ = 0;
@@ -199,7 +218,7 @@ int32_t Rewriter::Run() {
       RewriteTree(&p, 0);
       g_statistics.passes = pass;
       if (status_ != kRewriteChanged) break;
-      if (pass >= g_passLimit) {
+      if (pass >= limits_.passes) {
         status_ = kRewriteStepLimit;
         break;
       }
@@ -268,7 +287,7 @@ void Rewriter::RewriteNode(int32_t* p) {
     int32_t first = *p;
     const uint16_t* replacement = MatchRule(*p, &m, &first);
     if (replacement == nullptr) break;
-    if (++applied > g_nodeLimit || ++applications_ > kMaxRewriteApplications) {
+    if (++applied > limits_.rulesAtNode || ++applications_ > kMaxRewriteApplications) {
       Raise(kRewriteStepLimit);
       break;
     }
@@ -529,7 +548,7 @@ bool Rewriter::FunctionHasExpression(uint16_t call) {
   const uint16_t index = TokenIndex(call);
   if (items == nullptr || index >= count) return false;
   GObj* callee = sketch_.At(static_cast<ObjRef>(items[index]));
-  return callee != nullptr && ExpressionObjectsSvc().FunctionExpression(callee) != nullptr;
+  return callee != nullptr && ExpressionObjectsSvc(sketch_).FunctionExpression(callee) != nullptr;
 }
 
 // --- orderings ---------------------------------------------------------------
@@ -758,9 +777,9 @@ bool Rewriter::PushConstant(double value, uint16_t cls, std::vector<uint16_t>* o
   size_t index = 1;
   while (index < pool.size() && !(pool[index] == value)) ++index;
   if (index == pool.size()) {
-    if (static_cast<int32_t>(pool.size()) >= g_poolLimit) {
+    if (static_cast<int32_t>(pool.size()) >= limits_.constants) {
       CompactPool(out);
-      if (static_cast<int32_t>(pool.size()) >= g_poolLimit) {
+      if (static_cast<int32_t>(pool.size()) >= limits_.constants) {
         Raise(kRewritePoolFull);
         return false;
       }
@@ -785,7 +804,7 @@ bool Rewriter::Inline(const MatchRecord& m, std::vector<uint16_t>* out) {
   GObj* callee =
       items != nullptr && index < count ? sketch_.At(static_cast<ObjRef>(items[index])) : nullptr;
   const Expression* body =
-      callee != nullptr ? ExpressionObjectsSvc().FunctionExpression(callee) : nullptr;
+      callee != nullptr ? ExpressionObjectsSvc(sketch_).FunctionExpression(callee) : nullptr;
   if (body == nullptr || body->tokens == nullptr) {
     Raise(kRewriteStepLimit);
     return false;
@@ -1069,10 +1088,14 @@ int32_t RewriteToFixpoint(Sketch& sketch, HeapHandle* parents, LongOperation* op
   return code;
 }
 
-void SetRewriteLimitsForTesting(int32_t passes, int32_t rulesAtNode, int32_t constants) {
-  g_passLimit = passes > 0 ? passes : kMaxRewritePasses;
-  g_nodeLimit = rulesAtNode > 0 ? rulesAtNode : kMaxRulesAtNode;
-  g_poolLimit = constants > 0 ? std::min(constants, kMaxRewriteConstants) : kMaxRewriteConstants;
+int32_t RewriteLimits::Passes() {
+  return kMaxRewritePasses;
+}
+int32_t RewriteLimits::RulesAtNode() {
+  return kMaxRulesAtNode;
+}
+int32_t RewriteLimits::Constants() {
+  return kMaxRewriteConstants;
 }
 
 const RewriteStatistics& LastRewriteStatistics() {

@@ -77,7 +77,4 @@ struct RewriteStatistics {
 };
 const RewriteStatistics& LastRewriteStatistics();
 
-// Lower limits for tests (0 restores the standard one).
-void SetRewriteLimitsForTesting(int32_t passes, int32_t rulesAtNode, int32_t constants = 0);
-
 }  // namespace vel

@@ -33,8 +33,8 @@ int32_t SmoothingLevel(const Sketch& sketch, const GObj* function) {
   return words != nullptr && n > 0 ? static_cast<int32_t>(words[0] & kSmoothingMask) : 0;
 }
 
-bool Sample(const GObj* picture, SampledFunction* r) {
-  const InkProfileReader reader = ProgramModules().Hooks<InkProfileReaderHook>().Get().read;
+bool Sample(const Sketch& sketch, const GObj* picture, SampledFunction* r) {
+  const InkProfileReader reader = sketch.modules.Hooks<InkProfileReaderHook>().Get().read;
   if (reader == nullptr || picture == nullptr) return false;
   InkProfile profile;
   profile.y = r->values;
@@ -94,7 +94,7 @@ void SampledFunction::Update(Sketch& sketch, GObj* function, GObj** parents) {
     r->systemGeneration = 0;
     return;
   }
-  bool ok = Sample(picture, r);
+  bool ok = Sample(sketch, picture, r);
   if (ok) {
     if (!IsCoordSystem(system)) {
       ok = false;

@@ -73,7 +73,7 @@ int32_t Init(Sketch& sketch, GObj* obj, void* data) {
     if (RowOf(*obj) == ConstraintRow::TableTrace) {
       // Total images saturate in 64 bits; the grid is capped anyway.
       const int64_t images =
-          std::max<int64_t>(0, IterationRowsSvc().TotalImages(ParentAt(sketch, obj, 0)));
+          std::max<int64_t>(0, IterationRowsSvc(sketch).TotalImages(ParentAt(sketch, obj, 0)));
       table->iterationRows = static_cast<int32_t>(std::min<int64_t>(images, INT32_MAX - 1) + 1);
       if (!TableResize(table, IterationGridRows(images), columns)) return 0;
       table->shownRows = table->allocatedRows;
@@ -128,7 +128,8 @@ Status TransferClassData(TransferContext* context) {
   if (context->op == kTransferSwap) return kStatusNoSwap;
   TransferEndpoint& src = context->source;
   TransferEndpoint& dst = context->destination;
-  const int32_t charWidth = CurrentTableCellCodec().charWidth;
+  const TableCellCodec& codec = CurrentTableCellCodec(context->sketch->modules);
+  const int32_t charWidth = codec.charWidth;
   // A custom tool's copy keeps the header and no entries.
   const int32_t maxRows = CreationContextOf(*context) == kCreateToolCopy ? 2 : INT32_MAX;
 
@@ -140,15 +141,16 @@ Status TransferClassData(TransferContext* context) {
     // its stored record, read back as the creation record.
     const bool toCreation = dst.kind == kEndpointCreation;
     if (context->op == kTransferSize) {
-      dst.size = toCreation ? static_cast<int32_t>(sizeof(TableRecord))
-                            : std::max(dst.size, 0) + TableRecordSize(table, maxRows, charWidth);
+      dst.size = toCreation
+                     ? static_cast<int32_t>(sizeof(TableRecord))
+                     : std::max(dst.size, 0) + TableRecordSize(codec, table, maxRows, charWidth);
       return kStatusOk;
     }
     if (!toCreation && dst.kind != kEndpointMemory && dst.kind != kEndpointFile) {
       return kStatusNotInVersion;
     }
     std::vector<uint8_t> bytes;
-    const Status status = WriteTableRecord(table, maxRows, charWidth, &bytes);
+    const Status status = WriteTableRecord(codec, table, maxRows, charWidth, &bytes);
     const int32_t n = static_cast<int32_t>(bytes.size());
     if (toCreation) {
       if (IsFailure(status)) return status;
@@ -156,7 +158,7 @@ Status TransferClassData(TransferContext* context) {
           (dst.size >= 0 && dst.size < static_cast<int32_t>(sizeof(TableRecord)))) {
         return kStatusShortRecord;
       }
-      return ReadTableRecord(bytes.data(), n, charWidth,
+      return ReadTableRecord(codec, bytes.data(), n, charWidth,
                              reinterpret_cast<TableRecord*>(dst.position));
     }
     if (dst.position == nullptr || (dst.size >= 0 && dst.size < n)) return kStatusShortRecord;
@@ -179,7 +181,7 @@ Status TransferClassData(TransferContext* context) {
   if (dst.kind == kEndpointCreation) {
     auto* record = reinterpret_cast<TableRecord*>(dst.position);
     const Status status =
-        ReadTableRecord(src.position, available < 0 ? length : available, charWidth, record);
+        ReadTableRecord(codec, src.position, available < 0 ? length : available, charWidth, record);
     if (!IsFailure(status)) Advance(context, length, 0);
     return status;
   }

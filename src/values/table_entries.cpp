@@ -122,7 +122,7 @@ bool TableFillHeaders(Sketch& sketch, Table* table) {
 
 bool TableMayRecord(const Sketch& sketch, const GObj* obj, int32_t request) {
   if (obj == nullptr || obj->givenIndex != -1 || InReadingOrToolCopy(sketch)) return false;
-  return request == 1 || request == 2;
+  return request == kValueTextRequestEntry || request == kValueTextRequestRestore;
 }
 
 void TableRefreshHeaders(Sketch& sketch, GObj* obj) {

@@ -4,6 +4,7 @@
 // evaluators of rows Table and TableTrace.
 #include <cstdint>
 
+#include "engine/sketch/undo_hooks.h"
 #include "values/table.h"
 
 namespace vel {
@@ -47,8 +48,9 @@ void TableCancelEntries(Table* table);
 void TableEvaluate(Sketch& sketch, GObj* obj, GObj** parents);
 void TableEvaluateTrace(Sketch& sketch, GObj* obj, GObj** parents);
 
-// Whether entries may be recorded now (request kinds 1 and 2): not for a
-// custom tool's given, nor while a document is read or a tool copied.
+// Whether entries may be recorded now (the value-text requests
+// kValueTextRequestEntry and kValueTextRequestRestore): not for a custom
+// tool's given, nor while a document is read or a tool copied.
 bool TableMayRecord(const Sketch& sketch, const GObj* obj, int32_t request);
 
 }  // namespace vel

@@ -3,6 +3,7 @@
 #include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/sketch.h"
 #include "values/table.h"
 #include "values/table_entries.h"
 #include "values/table_grid.h"
@@ -20,8 +21,8 @@ int32_t RowsForSteps(int64_t steps) {
 
 }  // namespace
 
-IterationRowsSource& IterationRowsSvc() {
-  return ProgramModules().Service<IterationRowsSource>().Get();
+IterationRowsSource& IterationRowsSvc(const Sketch& sketch) {
+  return sketch.modules.Service<IterationRowsSource>().Get();
 }
 
 bool TableSetIterationDepth(GObj* obj, int32_t steps) {

@@ -28,7 +28,7 @@ class IterationRowsSource {
 };
 
 // The source installed as Modules::Service<IterationRowsSource>().
-IterationRowsSource& IterationRowsSvc();
+IterationRowsSource& IterationRowsSvc(const Sketch& sketch);
 
 // Sizes the table for `steps` steps (a + 2 rows, capped); false when memory
 // is short (the table is left as it was) or the object is not a TableTrace table.

@@ -12,10 +12,6 @@
 namespace vel {
 namespace {
 
-const TableCellCodec& Codec() {
-  return ProgramModules().Hooks<TableCellCodec>().Get();
-}
-
 int32_t RowsWritten(const Table* table, int32_t maxRows) {
   return std::max(0, std::min({table->shownRows, table->allocatedRows, maxRows}));
 }
@@ -31,16 +27,17 @@ bool IsEmptyCellMark(const uint8_t* at, int32_t available, int32_t charWidth) {
 }
 
 // The cell texts of the record, unpadded; -1 when a cell cannot be written.
-int64_t CellTextBytes(const Table* table, int32_t rows, int32_t charWidth, bool* warning) {
+int64_t CellTextBytes(const TableCellCodec& codec, const Table* table, int32_t rows,
+                      int32_t charWidth, bool* warning) {
   int64_t bytes = 0;
   for (int32_t r = 0; r < rows; ++r) {
     for (int32_t c = 0; c < table->columns; ++c) {
       TextNode* text = TableCellAt(table, r, c)->text;
-      if (text == nullptr || Codec().write == nullptr) {
+      if (text == nullptr || codec.write == nullptr) {
         bytes += EmptyCellBytes(charWidth);
         continue;
       }
-      const int32_t n = Codec().write(text, charWidth, nullptr, 0, warning);
+      const int32_t n = codec.write(text, charWidth, nullptr, 0, warning);
       bytes += std::max(n, 0);
     }
   }
@@ -53,8 +50,8 @@ int64_t Padded(int64_t n) {
 
 }  // namespace
 
-const TableCellCodec& CurrentTableCellCodec() {
-  return Codec();
+const TableCellCodec& CurrentTableCellCodec(Modules& modules) {
+  return modules.Hooks<TableCellCodec>().Get();
 }
 
 void FreeTableRecord(TableRecord* record) {
@@ -67,15 +64,17 @@ void FreeTableRecord(TableRecord* record) {
   record->cells = nullptr;
 }
 
-int32_t TableRecordSize(const Table* table, int32_t maxRows, int32_t charWidth) {
+int32_t TableRecordSize(const TableCellCodec& codec, const Table* table, int32_t maxRows,
+                        int32_t charWidth) {
   bool warning = false;
-  const int64_t text = CellTextBytes(table, RowsWritten(table, maxRows), charWidth, &warning);
+  const int64_t text =
+      CellTextBytes(codec, table, RowsWritten(table, maxRows), charWidth, &warning);
   return static_cast<int32_t>(
       std::min<int64_t>(kTableRecordHeaderBytes + Padded(text), INT32_MAX & ~3));
 }
 
-Status WriteTableRecord(const Table* table, int32_t maxRows, int32_t charWidth,
-                        std::vector<uint8_t>* out) {
+Status WriteTableRecord(const TableCellCodec& codec, const Table* table, int32_t maxRows,
+                        int32_t charWidth, std::vector<uint8_t>* out) {
   const int32_t rows = RowsWritten(table, maxRows);
   const int32_t columns = table->cells == nullptr ? 0 : table->columns;
   bool warning = false;
@@ -84,16 +83,16 @@ Status WriteTableRecord(const Table* table, int32_t maxRows, int32_t charWidth,
   for (int32_t r = 0; r < rows; ++r) {
     for (int32_t c = 0; c < columns; ++c) {
       TextNode* text = TableCellAt(table, r, c)->text;
-      if (text == nullptr || Codec().write == nullptr) {
+      if (text == nullptr || codec.write == nullptr) {
         out->push_back('0');
         if (charWidth == 2) out->push_back(0);
         continue;
       }
-      const int32_t n = Codec().write(text, charWidth, nullptr, 0, &warning);
+      const int32_t n = codec.write(text, charWidth, nullptr, 0, &warning);
       if (n <= 0) continue;
       const size_t at = out->size();
       out->resize(at + static_cast<size_t>(n));
-      Codec().write(text, charWidth, out->data() + at, n, &warning);
+      codec.write(text, charWidth, out->data() + at, n, &warning);
     }
   }
   out->resize(start + static_cast<size_t>(Padded(static_cast<int64_t>(out->size() - start))), 0);
@@ -115,7 +114,8 @@ int32_t StoredTableRecordLength(const uint8_t* data, int32_t size) {
   return length > static_cast<uint32_t>(size) ? -1 : static_cast<int32_t>(length);
 }
 
-Status ReadTableRecord(const uint8_t* data, int32_t size, int32_t charWidth, TableRecord* out) {
+Status ReadTableRecord(const TableCellCodec& codec, const uint8_t* data, int32_t size,
+                       int32_t charWidth, TableRecord* out) {
   *out = TableRecord{};
   if (charWidth != 2) charWidth = 1;
   if (data == nullptr || size < 16 || le::Get32(data) != kTableRecordTag) return kStatusMalformed;
@@ -168,13 +168,13 @@ Status ReadTableRecord(const uint8_t* data, int32_t size, int32_t charWidth, Tab
       at += EmptyCellBytes(charWidth);
       continue;
     }
-    if (Codec().parse == nullptr) {
+    if (codec.parse == nullptr) {
       status = kStatusMalformed;
       break;
     }
     TextNode* node = nullptr;
     int32_t consumed = 0;
-    const int32_t result = Codec().parse(text + at, available, charWidth, &node, &consumed);
+    const int32_t result = codec.parse(text + at, available, charWidth, &node, &consumed);
     if (result == 2 || result == 3 || consumed <= 0 || consumed > available) {
       if (node != nullptr) TextNodeSvc().FreeTextNode(node);
       status = result == 2 ? kStatusOutOfMemory : kStatusMalformed;

@@ -11,6 +11,8 @@
 
 namespace vel {
 
+class Modules;
+
 inline constexpr uint32_t kTableRecordTag = 2317;
 inline constexpr int32_t kTableRecordHeaderBytes = 28;
 inline constexpr Status kStatusTemplateWarning = 9;
@@ -30,7 +32,8 @@ struct TableCellCodec {
   int32_t (*parse)(const uint8_t* text, int32_t available, int32_t charWidth, TextNode** out,
                    int32_t* consumed) = nullptr;
 };
-const TableCellCodec& CurrentTableCellCodec();
+// The codec the modules answer with.
+const TableCellCodec& CurrentTableCellCodec(Modules& modules);
 
 // A record read from a document, handed to the table's Init (which takes the
 // grid) or freed.
@@ -45,14 +48,16 @@ struct TableRecord {
 void FreeTableRecord(TableRecord* record);
 
 // Bytes the record of the table takes when at most maxRows rows are written.
-int32_t TableRecordSize(const Table* table, int32_t maxRows, int32_t charWidth);
+int32_t TableRecordSize(const TableCellCodec& codec, const Table* table, int32_t maxRows,
+                        int32_t charWidth);
 // Appends the record; 9 when a cell text was written with a warning.
-Status WriteTableRecord(const Table* table, int32_t maxRows, int32_t charWidth,
-                        std::vector<uint8_t>* out);
+Status WriteTableRecord(const TableCellCodec& codec, const Table* table, int32_t maxRows,
+                        int32_t charWidth, std::vector<uint8_t>* out);
 // The length a stored record gives itself; -1 when it is not a table record.
 int32_t StoredTableRecordLength(const uint8_t* data, int32_t size);
 // Reads a record: 39 malformed, 100 out of memory (nothing is kept on either),
 // 9 template warnings, 4 bytes left over.
-Status ReadTableRecord(const uint8_t* data, int32_t size, int32_t charWidth, TableRecord* out);
+Status ReadTableRecord(const TableCellCodec& codec, const uint8_t* data, int32_t size,
+                       int32_t charWidth, TableRecord* out);
 
 }  // namespace vel

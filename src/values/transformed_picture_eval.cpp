@@ -98,7 +98,7 @@ void TransformedPictureEvaluation::EvaluateRows(void* record) {
   } catch (const std::bad_alloc&) {
     return;
   }
-  const PictureSamplerServices& sampling = PictureSampling();
+  const PictureSamplerServices& sampling = PictureSampling(*s->sketch);
   const bool dynamicColour = RowOf(*traced) == ConstraintRow::DynamicColor;
   const bool recolour = s->refreshColours != 0 || dynamicColour;
   driver->defined = 1;
@@ -201,7 +201,7 @@ void TransformedPictureEvaluation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*
   }
   TraceScratch& cache = locus->kindScratch;
   const bool refresh = cache.reserved[0] != n || cache.reserved[1] != picture->imageVersion;
-  const PictureSamplerServices& sampling = PictureSampling();
+  const PictureSamplerServices& sampling = PictureSampling(sketch);
   PictureSampler* sampler = nullptr;
   if (refresh) {
     if (sampling.open == nullptr || sampling.close == nullptr || sampling.selectRow == nullptr ||

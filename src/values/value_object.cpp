@@ -132,11 +132,11 @@ std::u16string ParentLabel(Sketch& sketch, GObj* obj, int32_t index) {
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
 }
 
-bool NeedsMeasurePrefix(GObj* parent) {
+bool NeedsMeasurePrefix(const Sketch& sketch, GObj* parent) {
   if (parent == nullptr) return false;
   if (parent->label.level == kAutomaticLabel) return true;
   if (ClassOf(parent) != ObjectClass::AngleMarker) return false;
-  const auto needsSign = Access().markerNeedsAngleSign;
+  const auto needsSign = Access(sketch).markerNeedsAngleSign;
   return needsSign != nullptr && needsSign(parent);
 }
 
@@ -231,7 +231,8 @@ int32_t ResolveMeasurePrefix(Sketch& sketch, ValueObject* v, const char16_t* key
     return code;
   }
   const int32_t last = key[length - 1] - u'0';
-  if (NeedsMeasurePrefix(ParentAt(sketch, v, last - 1)) && NewRun(prefix, group) == nullptr) {
+  if (NeedsMeasurePrefix(sketch, ParentAt(sketch, v, last - 1)) &&
+      NewRun(prefix, group) == nullptr) {
     if (reference != nullptr) TextNodeSvc().FreeTextNode(reference);
     TextNodeSvc().FreeTextNode(group);
     return 2;

@@ -18,6 +18,8 @@
 #include "engine/objects/engine_init.h"
 #include "engine/runtime/listener_list.h"
 #include "engine/runtime/thread_library.h"
+#include "engine/services/modules.h"
+#include "values/worker_threads.h"
 
 namespace vel {
 namespace {
@@ -26,25 +28,26 @@ pthread_mutex_t g_poolMutex = PTHREAD_MUTEX_INITIALIZER;
 int32_t g_count = 0;
 WorkerRecord* g_workers = nullptr;
 bool g_dead = false;  // shut down: the pool mutex is destroyed
-WorkerPoolHooks g_hooks;
 ListenerNode* g_exitNode = nullptr;
 bool g_ignoreRemoval = false;
 
 // The idle deadline is this many whole seconds after the current one.
 constexpr time_t kIdleSeconds = 2;
 
+WorkerThreads& Threads() {
+  return ProgramModules().Service<WorkerThreads>().Get();
+}
+
 int Lock(pthread_mutex_t* mutex) {
-  return g_hooks.lockMutex != nullptr ? g_hooks.lockMutex(mutex) : ThreadApi::MutexLock(mutex);
+  return Threads().LockMutex(mutex);
 }
 
 int CreateThread(pthread_t* thread, void* (*start)(void*), void* argument) {
-  if (g_hooks.createThread != nullptr) return g_hooks.createThread(thread, start, argument);
-  return ThreadApi::Create(thread, nullptr, start, argument);
+  return Threads().CreateThread(thread, start, argument);
 }
 
 int32_t ProcessorCount() {
-  int count =
-      g_hooks.processorCount != nullptr ? g_hooks.processorCount() : ThreadApi::NumProcessors();
+  int count = Threads().ProcessorCount();
   if (count < 1) return 1;
   return count > kMaxWorkers ? kMaxWorkers : count;
 }
@@ -354,12 +357,19 @@ int32_t WorkerPool::WorkerState(int32_t i) {
   return state;
 }
 
-void WorkerPool::SetHooksForTesting(const WorkerPoolHooks& hooks) {
-  g_hooks = hooks;
+int WorkerThreads::ProcessorCount() {
+  return ThreadApi::NumProcessors();
+}
+
+int WorkerThreads::CreateThread(pthread_t* thread, void* (*start)(void*), void* argument) {
+  return ThreadApi::Create(thread, nullptr, start, argument);
+}
+
+int WorkerThreads::LockMutex(pthread_mutex_t* mutex) {
+  return ThreadApi::MutexLock(mutex);
 }
 
 void WorkerPool::ResetForTesting() {
-  g_hooks = WorkerPoolHooks{};
   if (!g_dead) Shutdown();
   if (g_exitNode != nullptr) {
     g_ignoreRemoval = true;

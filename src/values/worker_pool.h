@@ -77,16 +77,6 @@ struct BatchCompletion {
   WorkerJobFunction job = nullptr;
 };
 
-// What tests replace: the processor count, thread creation and the locks
-// that the user-interface thread takes. A null member keeps the default
-// (the threads binding's own call).
-struct WorkerPoolHooks {
-  int (*processorCount)() = nullptr;
-  // Creates a thread with default attributes; 0 on success.
-  int (*createThread)(pthread_t* thread, void* (*start)(void*), void* argument) = nullptr;
-  int (*lockMutex)(pthread_mutex_t* mutex) = nullptr;
-};
-
 class WorkerPool {
  public:
   // 1 when the pool is running, 0 on failure (the next Reserve tries again).
@@ -114,9 +104,9 @@ class WorkerPool {
   // Worker i's state, read under its mutex.
   static int32_t WorkerState(int32_t i);
 
-  // Test seams. Hooks take effect at the next call that uses them.
-  static void SetHooksForTesting(const WorkerPoolHooks& hooks);
-  // After Shutdown: lets the pool start again, with default hooks.
+  // The system's calls come from the modules' WorkerThreads
+  // (worker_threads.h), read at each call that uses them.
+  // After Shutdown: lets the pool start again.
   static void ResetForTesting();
 };
 

@@ -89,11 +89,11 @@ bool Shown(const GObj* obj) {
 // The group's objects a kind shows.
 int32_t ObjectsOfKind(int32_t kind) {
   switch (kind) {
-    case 4:
-    case 17:
+    case kSlotVectorStart:
+    case kSlotNumerator:
       return 2;
-    case 8:
-    case 21:
+    case kSlotArmA:
+    case kSlotRatioA:
       return 3;
     default:
       return 1;
@@ -101,16 +101,17 @@ int32_t ObjectsOfKind(int32_t kind) {
 }
 
 bool IsRingKind(int32_t kind) {
-  return kind == 0 || kind == 12 || kind == 14 || kind == 22 || kind == 23;
+  return kind == kSlotCentre || kind == kSlotAngleValue || kind == kSlotRatioValue ||
+         kind == kSlotDistance || kind == kSlotDistanceVertical;
 }
 
 bool IsArcKind(int32_t kind) {
-  return kind == 8 || kind == 13;
+  return kind == kSlotArmA || kind == kSlotAngleMarker;
 }
 
 bool Shows(int32_t kind) {
-  return IsRingKind(kind) || IsArcKind(kind) || kind == 1 || kind == 4 || kind == 17 ||
-         kind == 21 || kind == 24;
+  return IsRingKind(kind) || IsArcKind(kind) || kind == kSlotMirror || kind == kSlotVectorStart ||
+         kind == kSlotNumerator || kind == kSlotRatioA || kind == kSlotCoordSystem;
 }
 
 // The angle of the three points: vertex the second; the radius from the
@@ -158,10 +159,11 @@ void SetUpMarkerArc(Flash* f) {
   f->valid = true;
 }
 
-// The point the arc kinds turn about: the angle's vertex (kind 8) or the
-// marker's vertex point (kind 13); null when there is none.
+// The point the arc kinds turn about: the three-point angle's vertex
+// (kSlotArmA) or the marker's vertex point (kSlotAngleMarker); null when
+// there is none.
 GObj* ArcVertex(const Sketch& sketch, const Flash& f) {
-  if (f.kind == 8) return f.objects[1];
+  if (f.kind == kSlotArmA) return f.objects[1];
   return AngleMarker::Vertex(sketch, f.objects[0]);
 }
 
@@ -230,7 +232,7 @@ ShortRect FrameExtent(Sketch& sketch, Flash* f) {
     return Grown(f->ringA, 4 * f->peak);
   }
   switch (k) {
-    case 1: {
+    case kSlotMirror: {
       QPoint a;
       QPoint b;
       if (!PathThirds(sketch, f->objects[0], &a, &b)) return ShortRect::Empty();
@@ -240,7 +242,7 @@ ShortRect FrameExtent(Sketch& sketch, Flash* f) {
       UnionRect(&extent, f->ringB);
       return Grown(extent, 4 * f->peak);
     }
-    case 4: {
+    case kSlotVectorStart: {
       if (!IsPointObject(f->objects[0]) || !IsPointObject(f->objects[1])) {
         return ShortRect::Empty();
       }
@@ -252,12 +254,12 @@ ShortRect FrameExtent(Sketch& sketch, Flash* f) {
       f->segB = Segment{p1.x() + s.x(), p1.y() + s.y(), p1.x(), p1.y()};
       return Grown(UnionOfObjects(*f, 2), 4);
     }
-    case 17:
+    case kSlotNumerator:
       if (!StraightSegment(f->objects[0], &f->segA) || !StraightSegment(f->objects[1], &f->segB)) {
         return ShortRect::Empty();
       }
       return Grown(UnionOfObjects(*f, 2), 4);
-    case 21: {
+    case kSlotRatioA: {
       for (int32_t i = 0; i < 3; ++i) {
         if (!IsPointObject(f->objects[i])) return ShortRect::Empty();
       }
@@ -268,9 +270,9 @@ ShortRect FrameExtent(Sketch& sketch, Flash* f) {
       f->segB = Segment{a.x(), a.y(), c.x(), c.y()};
       return Grown(UnionOfObjects(*f, 3), 4);
     }
-    case 8:
-    case 13: {
-      if (k == 8) {
+    case kSlotArmA:
+    case kSlotAngleMarker: {
+      if (k == kSlotArmA) {
         SetUpAngle(f);
       } else {
         SetUpMarkerArc(f);
@@ -281,7 +283,7 @@ ShortRect FrameExtent(Sketch& sketch, Flash* f) {
       // Out to the arc and the half width of its 4-pixel dashes.
       return Grown(vertex->screenRect, f->radius + 4);
     }
-    case 24:
+    case kSlotCoordSystem:
       return OriginExtent(f->objects[0]);
     default:
       return ShortRect::Empty();
@@ -309,11 +311,11 @@ void PaintFlash(PaintOverlay* overlay, const ShortRect& /*rect*/, DrawContext* d
   const int32_t saved = dc->SaveDC();
   const int32_t c = MarkFlashRings(f.frame, f.frames, f.peak);
   const int32_t k = f.kind;
-  if (IsRingKind(k) || k == 1) {
+  if (IsRingKind(k) || k == kSlotMirror) {
     dc->SelectObject(StockBlackPen());
     dc->SelectObject(StockNullBrush());
-    DrawXorRings(f.ringA, context, c, k == 0);
-    if (k == 1) DrawXorRings(f.ringB, context, c, false);
+    DrawXorRings(f.ringA, context, c, k == kSlotCentre);
+    if (k == kSlotMirror) DrawXorRings(f.ringB, context, c, false);
     dc->RestoreDC(saved);
     return;
   }
@@ -324,7 +326,7 @@ void PaintFlash(PaintOverlay* overlay, const ShortRect& /*rect*/, DrawContext* d
   int32_t last = 0;
   CopyBand(f, &first, &last);
   const double steps = f.frames + 1;
-  if (k == 4 || k == 17 || k == 21) {
+  if (k == kSlotVectorStart || k == kSlotNumerator || k == kSlotRatioA) {
     auto lerp = [](int32_t a, int32_t b, double t) {
       return a + static_cast<int32_t>(std::trunc(t * (b - a)));
     };
@@ -349,7 +351,7 @@ void PaintFlash(PaintOverlay* overlay, const ShortRect& /*rect*/, DrawContext* d
       dc->Polyline(outer, 2);
       dc->Polyline(inner, 2);
     }
-  } else if (k == 24) {
+  } else if (k == kSlotCoordSystem) {
     const int32_t cx = (f.extent.left + f.extent.right) / 2;
     const int32_t cy = (f.extent.top + f.extent.bottom) / 2;
     const double sx = static_cast<double>(cx - f.extent.left - 2) / f.peak;

@@ -209,8 +209,12 @@ bool SketchView::RedrawRegion() {
   // size before); a hidden one when a repaint asks for its picture.
   if (bufferDc_ == nullptr && initialUpdateDone_ && (insidePaint_ || !isVisible())) {
     holdBuffer_ = false;
-    EnsureOffscreenBuffer();
-    if (bufferDc_ != nullptr) pending_ = VisibleSketchRect();
+    // The repaint below fills the whole visible rectangle with the
+    // background first: a buffer it covers exactly needs no fill of its own.
+    const ShortRect visible = VisibleSketchRect();
+    EnsureOffscreenBuffer(!visible.IsEmpty() &&
+                          SketchToClientRect(geometry_, visible) == ClientRect());
+    if (bufferDc_ != nullptr) pending_ = visible;
   }
   ShortRect rect = pending_;
   if (rect.IsEmpty() || !ShortRect::Intersect(VisibleSketchRect(), &rect)) return false;
@@ -278,7 +282,7 @@ bool SketchView::InvalidateSketchRect(const ShortRect* rect, bool requestUpdate,
   return invalidated;
 }
 
-void SketchView::EnsureOffscreenBuffer() {
+void SketchView::EnsureOffscreenBuffer(bool paintedWhole) {
   const ShortRect client = ClientRect();
   const int32_t w = client.right;
   const int32_t h = client.bottom;
@@ -298,7 +302,7 @@ void SketchView::EnsureOffscreenBuffer() {
   if (bufferDc_ == nullptr && w > 0 && h > 0 && !holdBuffer_) {
     buffer_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     if (buffer_.isNull()) return;  // painting then goes straight to the window
-    buffer_.fill(ToQColor(context_.background));
+    if (!paintedWhole) buffer_.fill(ToQColor(context_.background));
     bufferDc_ = std::make_unique<DeviceContext>(&buffer_);
     bufferBlank_ = true;
   }
@@ -534,7 +538,8 @@ void SketchView::SendPointer(int32_t event, int32_t flags, PointD client) {
 void SketchView::mousePressEvent(QMouseEvent* event) {
   const QPoint client = event->position().toPoint();
   const ScreenPoint point = ToSketch(client);
-  if (event->button() == Qt::LeftButton && TextInputTakes(*event, point, 0)) return;
+  if (event->button() == Qt::LeftButton && TextInputTakes(*event, point, PointerEventKind::Press))
+    return;
   if (event->button() == Qt::LeftButton) {
     int32_t flags = 0;
     if (event->modifiers() & Qt::AltModifier) {
@@ -558,7 +563,7 @@ void SketchView::mousePressEvent(QMouseEvent* event) {
 
 void SketchView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton &&
-      TextInputTakes(*event, ToSketch(event->position().toPoint()), 2)) {
+      TextInputTakes(*event, ToSketch(event->position().toPoint()), PointerEventKind::Release)) {
     return;
   }
   if (event->button() == Qt::LeftButton && sketch_ != nullptr) {
@@ -585,7 +590,8 @@ void SketchView::ReleasePointer(int32_t flags, ScreenPoint point) {
 
 void SketchView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton &&
-      TextInputTakes(*event, ToSketch(event->position().toPoint()), 3)) {
+      TextInputTakes(*event, ToSketch(event->position().toPoint()),
+                     PointerEventKind::DoubleClick)) {
     return;
   }
   if (event->button() == Qt::LeftButton && sketch_ != nullptr) {
@@ -603,7 +609,7 @@ void SketchView::mouseMoveEvent(QMouseEvent* event) {
   // a drag that began here (the button still held) keeps going whatever
   // window is active.
   if (!isActiveWindow() && event->buttons() == Qt::NoButton) return;
-  if (TextInputTakes(*event, ToSketch(event->position().toPoint()), 1)) return;
+  if (TextInputTakes(*event, ToSketch(event->position().toPoint()), PointerEventKind::Move)) return;
   ForwardPointerMove(event->modifiers(), event->position().toPoint());
   TimerPump::Instance().Kick();
 }
@@ -658,7 +664,7 @@ void SketchView::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
 }
 
-bool SketchView::TextInputTakes(QMouseEvent& event, ScreenPoint point, int kind) {
+bool SketchView::TextInputTakes(QMouseEvent& event, ScreenPoint point, PointerEventKind kind) {
   if (sketch_ == nullptr) return false;
   const bool taken = ports_.TextInput().Pointer(sketch_, event, point, kind);
   if (taken) TimerPump::Instance().Kick();

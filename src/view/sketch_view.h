@@ -126,7 +126,9 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   // Invalidates the client area covering a sketch rectangle (none or whole:
   // everything visible); true when anything was invalidated.
   bool InvalidateSketchRect(const ShortRect* rect, bool requestUpdate, bool whole);
-  void EnsureOffscreenBuffer();
+  // A new buffer is filled with the background unless `paintedWhole` (the
+  // caller paints all of it at once, background included).
+  void EnsureOffscreenBuffer(bool paintedWhole = false);
   // One fading step of the trace overlays.
   void ResetOverlay();
   // Clears the overlay buffers.
@@ -257,7 +259,7 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
 
  private:
   // Hands a pointer event to an open in-place text edit; true when taken.
-  bool TextInputTakes(QMouseEvent& event, ScreenPoint point, int kind);
+  bool TextInputTakes(QMouseEvent& event, ScreenPoint point, PointerEventKind kind);
   void ApplyViewScale();
   void RefreshColours();
   void BlitBuffer(QPainter* painter, const QRect& rect);

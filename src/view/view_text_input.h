@@ -5,6 +5,7 @@
 // answers whether it took the event (an event not taken goes on to the
 // sketch as usual), and the defaults take nothing.
 #include <QPoint>
+#include <cstdint>
 
 #include "engine/base/geometry_types.h"
 
@@ -16,6 +17,9 @@ namespace vel {
 
 struct Sketch;
 
+// Which pointer event the view hands on.
+enum class PointerEventKind : int32_t { Press = 0, Move = 1, Release = 2, DoubleClick = 3 };
+
 class ViewTextInput {
  public:
   virtual ~ViewTextInput() = default;
@@ -24,10 +28,9 @@ class ViewTextInput {
   virtual bool Editing(Sketch* /*sketch*/) { return false; }
   virtual bool Key(Sketch* /*sketch*/, QKeyEvent& /*event*/) { return false; }
   virtual bool InputMethod(Sketch* /*sketch*/, QInputMethodEvent& /*event*/) { return false; }
-  // A pointer event at a sketch point; kind 0 press, 1 move, 2 release,
-  // 3 double click.
+  // A pointer event at a sketch point.
   virtual bool Pointer(Sketch* /*sketch*/, QMouseEvent& /*event*/, ScreenPoint /*point*/,
-                       int /*kind*/) {
+                       PointerEventKind /*kind*/) {
     return false;
   }
   // Enter pressed with no edit open: starts editing the selection's text

@@ -32,7 +32,7 @@
 #include "app/frame/main_frame.h"
 #include "app/frame/toolbars.h"
 #include "app/program/program_start.h"
-#include "app/shell/error_dialog.h"
+#include "dialogs/messages/error_dialog.h"
 #include "app/shell/idle_work.h"
 #include "app/shell/tool_commands.h"
 #include "app/startup/edition.h"
@@ -191,7 +191,7 @@ void ProgramFixture::TearDown() {
   // The layers over the engine's document hooks, last first: the next
   // registration stacks new ones. (The document class's own layer went
   // with the frame's document manager.)
-  UninstallToolListHooks();
+  UninstallToolListHooks(ProgramModules());
   UninstallButtonWiring();
   if (engineStarted_) StopProgramEngine();
   engineStarted_ = false;

@@ -84,7 +84,7 @@ void RecordAction(Sketch* /*sketch*/, int32_t argument) {
 class CommandRowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     host.sketch = sketch;
     ProgramModules().Service<CommandHost>().Install(&host);
     ProgramModules().Service<CommandServices>().Install(
@@ -102,7 +102,6 @@ class CommandRowTest : public ::testing::Test {
     sketch->undoCurrent = nullptr;
     sketch->undoRedo = nullptr;
     DestroySketch(sketch);
-    ProgramModules().Service<CommandServices>().Install(nullptr);
   }
 
   int32_t Add(int32_t record, int32_t ownerKind = kRowOwnerMenuItem) {
@@ -274,7 +273,7 @@ TEST_F(CommandRowTest, StatesDescribeTheActiveDocumentWhateverIsCurrent) {
   ASSERT_TRUE(ReserveCommandRows(1));
   const int32_t row = Add(1);
   g_state.kind = 10;  // a checked item's text is composed on every update
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   for (Sketch* active : {sketch, static_cast<Sketch*>(nullptr)}) {
     host.sketch = active;
     g_stateSketch = other;

@@ -10,6 +10,7 @@
 #include "commands/command_state_handlers.h"
 #include "commands/string_lists.h"
 #include "engine/base/string_list.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/command_state.h"
 #include "engine/sketch/sketch.h"
 #include "engine/strings/code_page.h"
@@ -325,7 +326,7 @@ TEST_F(MenuBuilderTest, ShiftedUndoKeyUndoesEverything) {
   }
   int32_t row = CommandRowFromMenuId(static_cast<int32_t>(id));
   ASSERT_EQ(GetCommandRowRecord(row), 25);
-  Sketch* sketch = CreateSketch(nullptr);
+  Sketch* sketch = CreateSketch(nullptr, ProgramModules());
   alignas(8) unsigned char history[64] = {};
   sketch->undoCurrent = reinterpret_cast<UndoRecord*>(history);  // only tested for presence
   SetCommandAlternateMode(1);

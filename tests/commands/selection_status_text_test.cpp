@@ -13,6 +13,7 @@
 #include "commands/selection_census.h"
 #include "commands/string_lists.h"
 #include "construction_fixture.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "fakes/scoped_service.h"
 #include "text/labels.h"
@@ -93,7 +94,7 @@ TEST_F(SelectionStatusTextTest, ASummaryThatNoLongerDescribesTheSketchSaysNothin
   UpdateSelectionSummary(sketch);
   EXPECT_EQ(SelectionStatusText(sketch), u"当前被选定的：2 " + GetGenusName(a->genus, true, 0));
   // Another sketch, or none.
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   EXPECT_EQ(SelectionStatusText(other), u"");
   EXPECT_EQ(SelectionStatusText(nullptr), u"");
   DestroySketch(other);

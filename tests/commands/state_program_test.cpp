@@ -349,7 +349,7 @@ TEST_F(StateProgramTest, GeneralPathsCountTheirCrossings) {
 // The predicates read the selection of the sketch they are asked about,
 // not the current one's.
 TEST_F(StateProgramTest, CrossingsAreCountedInTheSketchAsked) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* a = Seg(*other, 0, 0, 100, 100);
   GObj* b = Seg(*other, 0, 100, 100, 0);

@@ -240,7 +240,6 @@ TEST(StringListService, EngineReadsItsMessagesThroughTheInstalledLists) {
   std::array<char16_t, 32> text{};
   EXPECT_EQ(CommandSvc().LoadListString(StringList::MenuTitle, 3, text.data(), 32), 6);
   EXPECT_EQ(std::u16string(text.data()), u"构造(&C)");
-  ProgramModules().Service<CommandServices>().Install(nullptr);
 }
 
 }  // namespace

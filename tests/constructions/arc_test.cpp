@@ -416,7 +416,7 @@ TEST_F(ArcTest, MeasuresAndTheIntersectionReaders) {
   GObj* arc = Quarter();
   GObj* sector = Build(ConstraintRow::Sector, {arc});
   ArcMeasures m;
-  ASSERT_TRUE(Access().arcMeasures(sector, &m));
+  ASSERT_TRUE(Access(*sketch).arcMeasures(sector, &m));
   EXPECT_NEAR(m.arcLength, 25 * kPi, 1e-9);
   EXPECT_NEAR(m.boundaryLength, 25 * kPi + 100, 1e-9);
   EXPECT_NEAR(m.centralAngle, kHalfPi, 1e-12);  // counter-clockwise: positive
@@ -424,7 +424,7 @@ TEST_F(ArcTest, MeasuresAndTheIntersectionReaders) {
   if (t < 0) t += kTwoPi;
   EXPECT_NEAR(t, kHalfPi, 1e-12);
   GObj* straight = Build(ConstraintRow::ArcThreePoints, {Pt(0, 0), Pt(50, 0), Pt(100, 0)});
-  ASSERT_TRUE(Access().arcMeasures(straight, &m));
+  ASSERT_TRUE(Access(*sketch).arcMeasures(straight, &m));
   EXPECT_EQ(m.isArc, 0);
   EXPECT_DOUBLE_EQ(m.arcLength, 100);
 

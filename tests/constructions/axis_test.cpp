@@ -355,14 +355,14 @@ TEST_F(AxisTest, ReadersOfOtherClasses) {
   PointD origin{};
   double unit = 0;
   int32_t horizontal = -1;
-  ASSERT_NE(Access().axisFrame, nullptr);
-  ASSERT_TRUE(Access().axisFrame(y, &origin, &unit, &horizontal));
+  ASSERT_NE(Access(*sketch).axisFrame, nullptr);
+  ASSERT_TRUE(Access(*sketch).axisFrame(y, &origin, &unit, &horizontal));
   ExpectPoint(origin, PointD{100, 300});
   EXPECT_DOUBLE_EQ(unit, 25);
   EXPECT_EQ(horizontal, 0);
-  EXPECT_FALSE(Access().axisFrame(Pt(0, 0), &origin, &unit, &horizontal));
+  EXPECT_FALSE(Access(*sketch).axisFrame(Pt(0, 0), &origin, &unit, &horizontal));
   int16_t margins[4] = {};
-  ASSERT_TRUE(Access().axisLabelMargins(y, margins));
+  ASSERT_TRUE(Access(*sketch).axisLabelMargins(y, margins));
   EXPECT_EQ(margins[2], A(y).labelMargins[2]);
   EXPECT_EQ(GetClass(ObjectClass::Axis)->GetDefaultColorSlot(*sketch, nullptr), 12);
 }

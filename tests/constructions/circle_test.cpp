@@ -189,7 +189,7 @@ TEST_F(CircleTest, ArcsReachTheIntersectionsThroughTheirReaders) {
   ASSERT_NE(arc, nullptr);
   arc->defined = 1;
   CircleRecord record;
-  EXPECT_FALSE(GetCircleRecord(arc, &record));  // a straight arc has no circle
+  EXPECT_FALSE(GetCircleRecord(*sketch, arc, &record));  // a straight arc has no circle
 
   // A degenerate arc whose chord runs from (0, -10) to (0, 10).
   ProgramModules().Hooks<LineGeometrySources>().Replace(
@@ -213,7 +213,8 @@ TEST_F(CircleTest, ArcsReachTheIntersectionsThroughTheirReaders) {
   ASSERT_EQ(q14->defined, 1);
   EXPECT_NEAR(Pos(q13).y, -5, 1e-12);
   EXPECT_NEAR(Pos(q14).y, 5, 1e-12);
-  EXPECT_TRUE(MatchesIntersection(ToIndex(ConstraintRow::IntersectLineCircle2), arc, p, line));
+  EXPECT_TRUE(
+      MatchesIntersection(*sketch, ToIndex(ConstraintRow::IntersectLineCircle2), arc, p, line));
 }
 
 class CirclePathTest : public CircleTest {

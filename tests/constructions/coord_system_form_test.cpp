@@ -6,9 +6,11 @@
 #include "constructions/coord_system.h"
 #include "coord_system_builder.h"
 #include "engine/paint/flash.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_record.h"
+#include "fakes/fake_waits.h"
 
 namespace vel::testing {
 namespace {
@@ -18,12 +20,9 @@ class GridFormTest : public ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     flashSteps = 0;
-    SetFlashWaiterForTesting([](TimeValue) { ++flashSteps; });
+    fakes::TestWaits().flashStep = [](TimeValue) { ++flashSteps; };
   }
-  void TearDown() override {
-    SetFlashWaiterForTesting(nullptr);
-    ConstructionFixture::TearDown();
-  }
+  void TearDown() override { ConstructionFixture::TearDown(); }
   static CoordSystem& C(GObj* obj) { return *AsCoordSystem(obj); }
   static void ExpectAt(const GObj* p, double x, double y) {
     EXPECT_DOUBLE_EQ(AsPoint(p)->x, x);
@@ -39,7 +38,7 @@ class GridFormTest : public ConstructionFixture {
 // The change, its history step and the selection it makes belong to the
 // sketch of the system, not to the fixture's sketch.
 TEST_F(GridFormTest, AChangeInASketchThatIsNotCurrentStaysInThatSketch) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   other->visibleRect = sketch->visibleRect;

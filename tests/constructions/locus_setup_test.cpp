@@ -66,19 +66,17 @@ class LocusTest : public ConstructionFixture {
                         ToIndex(ConstraintRow::TransformLocus)}) {
       MutableConstraint(row)->Evaluate = &EvaluateInPlace;
     }
-    ClassAccess access = Access();
+    ClassAccess access = Access(*sketch);
     access.functionPlotForm = &ReadForm;
     ReplaceClassAccess(access);
     g_evaluations = 0;
     Forms().clear();
-    ResetRememberedLocusDomains();
     Prefs() = EnginePreferences{};
     sketch->defaults.colors[7] = 0xFFFFFF;  // a white background
     sketch->defaults.colors[4] = 0x00AA00;  // plots
     sketch->defaults.colors[5] = 0x0000CC;  // loci
   }
   void TearDown() override {
-    ResetRememberedLocusDomains();
     Forms().clear();
     // Loci free their samples through their trace kind, which the base
     // fixture resets before the sketch goes: they go first, newest first.

@@ -179,10 +179,10 @@ TEST_F(AngleMarkerTest, ClassDataRecordAndReaders) {
   EXPECT_EQ(AngleMarker::TransferClassData(&create), kStatusMalformed);
 
   double angle = 0;
-  ASSERT_NE(Access().markerAngle, nullptr);
-  ASSERT_TRUE(Access().markerAngle(m, &angle));
+  ASSERT_NE(Access(*sketch).markerAngle, nullptr);
+  ASSERT_TRUE(Access(*sketch).markerAngle(m, &angle));
   EXPECT_NEAR(angle, 90 * kDeg, 1e-9);
-  EXPECT_FALSE(Access().markerAngle(Pt(0, 0), &angle));
+  EXPECT_FALSE(Access(*sketch).markerAngle(Pt(0, 0), &angle));
   EXPECT_EQ(AngleMarker::GetStyleAttributes(*sketch, m), 90u);
   AsAngleMarker(m)->arcCount = 0;
   EXPECT_EQ(AngleMarker::GetStyleAttributes(*sketch, m), 82u);

@@ -23,11 +23,13 @@
 #include "engine/base/object_class.h"
 #include "engine/objects/redefine.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_record.h"
 #include "fake_picture_images.h"
+#include "fakes/fake_waits.h"
 #include "test_numbers.h"
 
 namespace vel::testing {
@@ -190,7 +192,7 @@ TEST_F(PictureEditTest, ScalingKeepsTheOppositeCornerAndUndoesAsOneStep) {
 // history.
 TEST_F(PictureEditTest, AHandleDragWorksInTheGrabbedPicturesSketchBesideAnother) {
   Picture* mine = FreeAt(40, 20, 100, 100);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   other->visibleRect = sketch->visibleRect;
@@ -397,7 +399,7 @@ TEST_F(PictureEditTest, AttachingKeepsTheLookThroughItsParameters) {
 }
 
 TEST_F(PictureEditTest, MergingOntoAPointKeepsTheScaleAndTurn) {
-  SetAnimationWaitForTesting([](TimeValue) {});
+  fakes::TestWaits().animationFrame = [](TimeValue) {};
   Picture* p = FreeAt(40, 20, 0, 0);
   Affine2D::RotateAbout(0.25, PointD{0, 0}, &p->placement);
   Affine2D::ScaleAbout(2, 2, PointD{0, 0}, &p->placement);
@@ -409,7 +411,6 @@ TEST_F(PictureEditTest, MergingOntoAPointKeepsTheScaleAndTurn) {
   SelectObject(*sketch, p);
   SelectObject(*sketch, point);
   ASSERT_EQ(MergeCommand(*sketch, kMergePictureOntoPoint), kStatusOk);
-  SetAnimationWaitForTesting(nullptr);
   EXPECT_EQ(p->row, ToIndex(ConstraintRow::PictureAtPoint));
   EXPECT_EQ(p->anchored, 1);
   ASSERT_EQ(p->defined, 1);
@@ -570,7 +571,7 @@ TEST_F(PictureEditTest, EmptyDrawingsMakeNoPicture) {
 // The picture is made, recorded and selected in the sketch it is asked of,
 // whichever sketch is current.
 TEST_F(PictureEditTest, APictureIsMadeInItsOwnSketchWhileAnotherIsCurrent) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* selectedHere = Pt(10, 10);
   SelectObject(*sketch, selectedHere);

@@ -11,6 +11,7 @@
 #include "engine/base/constants.h"
 #include "engine/base/object_class.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"
 #include "engine/strings/font_styles.h"
@@ -249,7 +250,7 @@ class PointPlottedTest : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
-    ClassAccess access = Access();
+    ClassAccess access = Access(*sketch);
     access.coordSystemFrame = [](const GObj*, PointD* origin, double* ux, double* uy) {
       *origin = PointD{100, 200};
       *ux = 10;
@@ -339,8 +340,8 @@ TEST_F(PointTest, PointAtAValueOnSegmentAndCircle) {
   EXPECT_EQ(p->defined, 0);
   EXPECT_EQ(Point::PathParameterStatus(*sketch, p), 0x12);
   // The engine asks the point class for the sentence of this row.
-  ASSERT_NE(Hooks().pointUndefinedSentence, nullptr);
-  EXPECT_EQ(Hooks().pointUndefinedSentence(*sketch, p), 0x12);
+  ASSERT_NE(Hooks(*sketch).pointUndefinedSentence, nullptr);
+  EXPECT_EQ(Hooks(*sketch).pointUndefinedSentence(*sketch, p), 0x12);
 
   GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
   GObj* q = Build(ConstraintRow::PointAtFixedValue, {circle}, Params({1.25}));
@@ -588,18 +589,22 @@ TEST_F(PointDedupTest, ALineCircleIntersectionAtAnExistingPointReusesIt) {
                                Block(*sketch, {line, circle}), 0, nullptr, 0, true, false, &status);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, a);
-  EXPECT_TRUE(MatchesIntersection(ToIndex(ConstraintRow::IntersectLineCircle2), circle, b, line));
-  EXPECT_FALSE(MatchesIntersection(ToIndex(ConstraintRow::IntersectLineCircle1), circle, b, line));
-  EXPECT_TRUE(MatchesIntersection(ToIndex(ConstraintRow::IntersectStraights), circle, b, line));
-  EXPECT_FALSE(MatchesIntersection(ToIndex(ConstraintRow::Midpoint), circle, a, line));
+  EXPECT_TRUE(
+      MatchesIntersection(*sketch, ToIndex(ConstraintRow::IntersectLineCircle2), circle, b, line));
+  EXPECT_FALSE(
+      MatchesIntersection(*sketch, ToIndex(ConstraintRow::IntersectLineCircle1), circle, b, line));
+  EXPECT_TRUE(
+      MatchesIntersection(*sketch, ToIndex(ConstraintRow::IntersectStraights), circle, b, line));
+  EXPECT_FALSE(MatchesIntersection(*sketch, ToIndex(ConstraintRow::Midpoint), circle, a, line));
   circle->defined = 0;
-  EXPECT_FALSE(MatchesIntersection(ToIndex(ConstraintRow::IntersectLineCircle1), circle, a, line));
+  EXPECT_FALSE(
+      MatchesIntersection(*sketch, ToIndex(ConstraintRow::IntersectLineCircle1), circle, a, line));
 }
 
 // The intersection's parents are read in the sketch it is made in, whichever
 // sketch is current.
 TEST_F(PointDedupTest, AnIntersectionInASketchThatIsNotCurrentReusesItsPoint) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* a = Pt(*other, 0, 0);
   GObj* line = Build(*other, ConstraintRow::Line, {a, Pt(*other, 10, 0)});
@@ -618,8 +623,8 @@ TEST_F(PointDedupTest, ACircleCircleIntersectionAtAnExistingPointReusesIt) {
   GObj* p = Pt(3, -4);
   GObj* a = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), p});
   GObj* b = Build(ConstraintRow::CircleCenterPoint, {Pt(6, 0), p});
-  EXPECT_TRUE(MatchesIntersection(ToIndex(ConstraintRow::IntersectCircles1), b, p, a));
-  EXPECT_FALSE(MatchesIntersection(ToIndex(ConstraintRow::IntersectCircles2), b, p, a));
+  EXPECT_TRUE(MatchesIntersection(*sketch, ToIndex(ConstraintRow::IntersectCircles1), b, p, a));
+  EXPECT_FALSE(MatchesIntersection(*sketch, ToIndex(ConstraintRow::IntersectCircles2), b, p, a));
   GObj* upper =
       CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::IntersectCircles1),
                                Block(*sketch, {a, b}), 0, nullptr, 0, true, false, nullptr);
@@ -636,7 +641,7 @@ TEST_F(PointDedupTest, ACircleCircleIntersectionAtAnExistingPointReusesIt) {
 // The point class confirms the reuse in the sketch being built, also when
 // that is a second sketch (a document in the background).
 TEST_F(PointDedupTest, AnIntersectionAtAnExistingPointIsReusedInASecondSketch) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* p = Pt(*other, 3, -4);
   GObj* a = Build(*other, ConstraintRow::CircleCenterPoint, {Pt(*other, 0, 0), p});

@@ -112,17 +112,17 @@ TEST_F(PolygonFamilyTest, RedefinitionBringsTheGeneraUpToDate) {
   GObj* image = Build(ConstraintRow::TranslateByVector, {square, Pt(0, 0), Pt(10, 0)});
   ASSERT_EQ(square->genus, 48);
   ASSERT_EQ(image->genus, 48);
-  ASSERT_NE(Hooks().onParentsRedefined, nullptr);
+  ASSERT_NE(Hooks(*sketch).onParentsRedefined, nullptr);
   // A merge of the last corner into the first: the square's parent list
   // names the first corner twice.
   uint32_t count = 0;
   sketch->heap.GetBlockData(square->parents, &count)[3] = static_cast<uint32_t>(c[0]->self);
-  Hooks().onParentsRedefined(*sketch, c[0]);
+  Hooks(*sketch).onParentsRedefined(*sketch, c[0]);
   EXPECT_EQ(GenusOf(square), Genus::Triangle);
   EXPECT_EQ(GenusOf(image), Genus::Triangle);
   // And back, told through the polygon itself.
   sketch->heap.GetBlockData(square->parents, &count)[3] = static_cast<uint32_t>(c[3]->self);
-  Hooks().onParentsRedefined(*sketch, square);
+  Hooks(*sketch).onParentsRedefined(*sketch, square);
   EXPECT_EQ(GenusOf(square), Genus::Quadrilateral);
   EXPECT_EQ(GenusOf(image), Genus::Quadrilateral);
 }

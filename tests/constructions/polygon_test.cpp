@@ -11,6 +11,7 @@
 #include "construction_fixture.h"
 #include "engine/base/little_endian.h"
 #include "engine/objects/shared_slots.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"
@@ -350,7 +351,7 @@ TEST_F(PolygonTest, PointMapSendsEveryVertex) {
 // A full recompute leaves screen copies to their first reader; the reader
 // brings those of the polygon's own sketch up to date, whichever is current.
 TEST_F(PolygonTest, ReaderUpdatesTheScreenRectInThePolygonsOwnSketch) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   GObj* sq = Square(*other);
@@ -360,7 +361,7 @@ TEST_F(PolygonTest, ReaderUpdatesTheScreenRectInThePolygonsOwnSketch) {
   AsPoint(corner)->y = 60;
   RecomputeAll(*other);
   PolygonView view;
-  ASSERT_TRUE(Access().polygonView(*other, sq, &view));
+  ASSERT_TRUE(Access(*sketch).polygonView(*other, sq, &view));
   EXPECT_EQ(view.screenRect, (ShortRect{50, 60, 200, 200}));
   DestroySketch(other);
 }
@@ -368,11 +369,11 @@ TEST_F(PolygonTest, ReaderUpdatesTheScreenRectInThePolygonsOwnSketch) {
 TEST_F(PolygonTest, ReaderServesMeasurementsAndRayIntersections) {
   GObj* sq = Square();
   PolygonView view;
-  ASSERT_NE(Access().polygonView, nullptr);
-  ASSERT_TRUE(Access().polygonView(*sketch, sq, &view));
+  ASSERT_NE(Access(*sketch).polygonView, nullptr);
+  ASSERT_TRUE(Access(*sketch).polygonView(*sketch, sq, &view));
   EXPECT_EQ(view.count, 4);
   EXPECT_EQ(view.screenRect, (ShortRect{100, 100, 200, 200}));
-  EXPECT_FALSE(Access().polygonView(*sketch, Pt(0, 0), &view));
+  EXPECT_FALSE(Access(*sketch).polygonView(*sketch, Pt(0, 0), &view));
 }
 
 }  // namespace

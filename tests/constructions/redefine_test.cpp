@@ -15,12 +15,14 @@
 #include "constructions/polygon.h"
 #include "engine/base/object_class.h"
 #include "engine/base/string_list.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_record.h"
 #include "engine/strings/message_table.h"
+#include "fakes/fake_waits.h"
 #include "fakes/scoped_service.h"
 
 namespace vel {
@@ -117,11 +119,10 @@ class RedefineTest : public testing::ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     InstallRedefinition();
-    SetAnimationWaitForTesting(&CountWait);
+    fakes::TestWaits().animationFrame = &CountWait;
     g_waits = 0;
   }
   void TearDown() override {
-    SetAnimationWaitForTesting(nullptr);
     ConstructionFixture::TearDown();
     for (UndoKind kind : {UndoKind::MergePoints, UndoKind::MergeInto, UndoKind::SplitPoint,
                           UndoKind::Split, UndoKind::MergeData, UndoKind::GroupRelink}) {
@@ -246,7 +247,7 @@ TEST_F(RedefineTest, MergingOnASecondSketchLeavesTheFirstAlone) {
   Pt(100, 0);
   GObj* c = Pt(40, 60);
   const auto mine = Snapshot();
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   GObj* otherA = Pt(*other, 0, 0);

@@ -12,6 +12,7 @@
 #include "construction_fixture.h"
 #include "engine/base/object_class.h"
 #include "engine/geometry/hit_test.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/recompute.h"
 
@@ -135,7 +136,7 @@ TEST_F(ScreenGeometryTest, ObjectsOfASketchBesideAnotherAreHitWhereTheyNowAre) {
   const ScreenPoint onSegment{255, 220};
   const ShortRect aroundIt{250, 215, 260, 225};
 
-  Sketch* shown = CreateSketch(nullptr);
+  Sketch* shown = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(shown, nullptr);
   shown->canvas = sketch->canvas;
   for (size_t i = 0; i < objects.size(); ++i) Pt(*shown, 700.0 + static_cast<double>(i), 500.0);

@@ -8,6 +8,7 @@
 #include "construction_fixture.h"
 #include "constructions/tick_mark.h"
 #include "engine/base/string_list.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/command_state.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
@@ -110,7 +111,7 @@ TEST_F(TickMarkEditTest, AMarkGoesWhereThePathComesNearestWithTheDefaultsAsOneSt
 TEST_F(TickMarkEditTest, AStepActsOnItsOwnSketchBesideAnother) {
   GObj* mine = TickMark::CreateOnPath(*sketch, segment, P(150, 190), 0);
   ASSERT_NE(mine, nullptr);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   other->visibleRect = sketch->visibleRect;

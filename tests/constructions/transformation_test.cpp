@@ -15,6 +15,7 @@
 #include "engine/base/constants.h"
 #include "engine/base/little_endian.h"
 #include "engine/objects/batch.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/file_code_maps.h"
 #include "engine/sketch/transfer_context.h"
@@ -236,7 +237,7 @@ TEST_F(TransformationTest, IdenticalImagesCompareByTheirGeometricParameters) {
 // The parameter blocks are compared in the heap of the sketch the image is
 // made in, whichever sketch is current.
 TEST_F(TransformationTest, AnIdenticalImageInASketchThatIsNotCurrentIsReused) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* p = Pt(*other, 1, 1);
   GObj* c = Pt(*other, 0, 0);
@@ -398,7 +399,7 @@ TEST_F(TransformTransferTest, LegacyAngleWithoutDirectionLeavesTheImageUndefined
 TEST_F(TransformTransferTest, LegacyBlocksTakeTheUnitsOfTheSketchTheyAreReadInto) {
   sketch->defaults.angleUnit = 1;
   sketch->defaults.lengthUnit = 0;
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->defaults.angleUnit = 0;
   other->defaults.lengthUnit = 2;
@@ -522,7 +523,7 @@ TEST_F(MarkSlotTest, ASketchThatIsNotCurrentKeepsItsOwnMarks) {
       +[](Sketch& in, int32_t, GObj* const*, int32_t) { heard.push_back(&in); });
   listeners.Set(
       &MarkSlotListeners::dialogMark, +[](Sketch& in, int32_t, bool) { heard.push_back(&in); });
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* vertex = Pt(*other, 0, 0);
   ASSERT_NE(SetMark(*other, kSlotVertex, vertex, nullptr, true), 0);
@@ -614,7 +615,7 @@ TEST_F(MarkSlotTest, AMarkedMarkerOrCoordinateSystemOffersItsCentre) {
 // The marks read are those of the sketch given, not of the current one.
 TEST_F(MarkSlotTest, MarksAreReadFromTheSketchGiven) {
   GObj* point = Pt(10, 10);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->objects.push_back(point);
   const auto ref = static_cast<int32_t>(other->objects.size() - 1);

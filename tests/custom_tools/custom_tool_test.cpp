@@ -320,7 +320,7 @@ class MatchTest : public CustomToolTest {
  protected:
   Sketch* ToolOfGenera(const std::vector<int32_t>& genera,
                        const std::vector<bool>& automatic = {}) {
-    Sketch* tool = CreateSketch(nullptr);
+    Sketch* tool = CreateSketch(nullptr, ProgramModules());
     tools.push_back(tool);
     for (size_t i = 0; i < genera.size(); ++i) {
       GObj* g = Pt(*tool, 0, 0);
@@ -424,7 +424,7 @@ TEST_F(MatchTest, GivenReferencesInLabelFormulas) {
       {u"{3}", u"{3}"}, {u"{}{1", u"{}{1"}, {u"M{01}", u"MA"}, {u"{99999999999}", u"{99999999999}"},
   };
   // The labels are read in the sketch handed over, not in another one.
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   for (const Case& c : cases) {
     EXPECT_EQ(ExpandGivenReferences(*sketch, c.formula, record), c.expected)
         << std::string(c.formula.begin(), c.formula.end());
@@ -520,12 +520,12 @@ TEST_F(CustomToolTest, ToolListsGrowByFiveAndTheCurrentToolFollowsItsEntry) {
   EXPECT_EQ(list->capacity, 5);
   std::vector<Sketch*> made;
   for (int i = 0; i < 5; ++i) {
-    made.push_back(CreateSketch(nullptr));
+    made.push_back(CreateSketch(nullptr, ProgramModules()));
     ASSERT_TRUE(ToolList::Append(list, made.back(), kToolEntryNew));
   }
   SetCurrentCustomToolEntry(list, 3);
   EXPECT_EQ(list->entries[3].useCount, 1);
-  made.push_back(CreateSketch(nullptr));
+  made.push_back(CreateSketch(nullptr, ProgramModules()));
   ASSERT_TRUE(ToolList::Append(list, made.back(), 0));
   EXPECT_EQ(list->capacity, 10);
   EXPECT_EQ(CurrentCustomToolSketch(), made[3]);
@@ -544,9 +544,9 @@ TEST_F(CustomToolTest, ToolListsGrowByFiveAndTheCurrentToolFollowsItsEntry) {
 
 TEST_F(CustomToolTest, EntryNamesAndLookupByName) {
   list = ToolList::New(5, nullptr);
-  Sketch* named = CreateSketch(nullptr);
+  Sketch* named = CreateSketch(nullptr, ProgramModules());
   SketchSetName(named, u"中点");
-  Sketch* untitled = CreateSketch(nullptr);
+  Sketch* untitled = CreateSketch(nullptr, ProgramModules());
   ToolList::Append(list, named, 0);
   ToolList::Append(list, untitled, 0);
   ToolList::AppendKeepingCurrent(list, ToolListEntry{});  // a tool whose file failed
@@ -604,14 +604,14 @@ TEST_F(CustomToolTest, NewToolCommandAppendsNamesReplacesAndHonoursACancel) {
 
   seams.answer = false;
   Select({a, b, ab});
-  EXPECT_EQ(NewToolCommand(sketch), kToolCancelled);
+  EXPECT_EQ(NewToolCommand(*sketch), kToolCancelled);
   ASSERT_NE(seams.list, nullptr);
   EXPECT_EQ(seams.list->Count(), 0);
   EXPECT_EQ(Selection().size(), 3u);
 
   seams.answer = true;
   seams.name = u"线段";
-  EXPECT_EQ(NewToolCommand(sketch), kToolOk);
+  EXPECT_EQ(NewToolCommand(*sketch), kToolOk);
   ASSERT_EQ(seams.list->Count(), 1);
   EXPECT_EQ(seams.list->entries[0].flags, kToolEntryNew);
   EXPECT_EQ(seams.list->ToolAt(0)->name, u"线段");
@@ -621,12 +621,12 @@ TEST_F(CustomToolTest, NewToolCommandAppendsNamesReplacesAndHonoursACancel) {
   EXPECT_EQ(Selection(), (std::vector<GObj*>{ab, b, a}));
 
   Select({a, b, ab});
-  EXPECT_EQ(NewToolCommand(sketch), kToolOk);
+  EXPECT_EQ(NewToolCommand(*sketch), kToolOk);
   EXPECT_EQ(seams.list->Count(), 1);
   EXPECT_EQ(CurrentCustomToolSketch(), seams.list->ToolAt(0));
   seams.name = u"另一个";
   Select({a, b, ab});
-  EXPECT_EQ(NewToolCommand(sketch), kToolOk);
+  EXPECT_EQ(NewToolCommand(*sketch), kToolOk);
   EXPECT_EQ(seams.list->Count(), 2);
   EXPECT_EQ(DefaultToolName(seams.list), u"工具#1");
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/objects/tool_list.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {
@@ -22,7 +23,7 @@ class ToolLists {
   ToolList* List(const std::vector<std::u16string>& names) {
     auto list = std::make_unique<ToolList>();
     for (const std::u16string& name : names) {
-      tools_.push_back(std::make_unique<Sketch>());
+      tools_.push_back(std::make_unique<Sketch>(ProgramModules()));
       tools_.back()->name = name;
       list->entries.push_back(ToolListEntry{tools_.back().get()});
     }

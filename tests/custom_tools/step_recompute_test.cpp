@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"
@@ -21,7 +22,7 @@ class StepRecomputeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Never made current: the step recompute works on the sketch it is given.
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
   }
   void TearDown() override { DestroySketch(sketch); }
   GObj* Make(int32_t cls, ConstraintRow row, std::initializer_list<GObj*> parents) {

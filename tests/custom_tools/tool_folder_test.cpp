@@ -33,7 +33,8 @@ ToolList* ReadFake(const std::u16string& path) {
   char c = 0;
   if (!in.get(c) || c == 'x') return nullptr;
   ToolList* list = ToolList::New(0, nullptr);
-  for (int i = 0; i < c - '0'; ++i) ToolList::Append(list, CreateSketch(nullptr), 0);
+  for (int i = 0; i < c - '0'; ++i)
+    ToolList::Append(list, CreateSketch(nullptr, ProgramModules()), 0);
   return list;
 }
 
@@ -214,7 +215,7 @@ TEST_F(ToolFolderTest, FreeingTheListsDropsTheirCurrentTool) {
   EXPECT_EQ(g_leaves, 1);
   // A current tool of a document's own list stays.
   ToolList* own = ToolList::New(0, nullptr);
-  ToolList::Append(own, CreateSketch(nullptr), 0);
+  ToolList::Append(own, CreateSketch(nullptr, ProgramModules()), 0);
   SetCurrentCustomToolEntry(own, 0);
   ScheduleToolFolderScan(ProgramModules(), false);
   RunScan();

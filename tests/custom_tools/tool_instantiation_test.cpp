@@ -61,14 +61,12 @@ class ToolInstantiationTest : public ValueFixture {
   void SetUp() override {
     ValueFixture::SetUp();
     sketch->defaults.angleUnit = 0;
-    ResetRadianQuestionForTesting();
     g_textCalls = &calls;
     ProgramModules().Service<StepText>().Install(&recordingText);
   }
   void TearDown() override {
     g_textCalls = nullptr;
     for (Sketch* tool : tools) DestroySketch(tool);
-    ResetRadianQuestionForTesting();
     ValueFixture::TearDown();
   }
 

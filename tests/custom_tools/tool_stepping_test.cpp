@@ -14,6 +14,7 @@
 #include "custom_tools/new_tool_command.h"
 #include "custom_tools/script_state.h"
 #include "custom_tools/script_tool_view.h"
+#include "custom_tools/step_tail_wait.h"
 #include "custom_tools/tool_build.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/runtime/clock.h"
@@ -26,6 +27,7 @@
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
 #include "fakes/failing_allocator.h"
+#include "fakes/fake_clock.h"
 #include "fakes/scoped_service.h"
 #include "support/test_workspace.h"
 #include "values/value_test_support.h"
@@ -57,6 +59,14 @@ void FakeTailWait(TimeValue until) {
   g_fakeMs = until;
 }
 
+class TailWait : public StepTailWait {
+ public:
+  void Until(TimeValue until) override { FakeTailWait(until); }
+
+ private:
+  fakes::ScopedService<StepTailWait> inPlace_{this};
+};
+
 class ToolSteppingTest : public ValueFixture {
  protected:
   void SetUp() override {
@@ -68,17 +78,15 @@ class ToolSteppingTest : public ValueFixture {
     InstallToolStepping(ProgramModules(), TestWorkspace());
     InstallScriptToolView(ProgramModules());
     AllocateReserves();
-    SetStepTailWaitForTesting(&FakeTailWait);
+    testing_support::MakeForTest<TailWait>();
     g_tailWaits = 0;
     g_fakeMs = 1000;
-    SetClockSourceForTesting(2, 1000, &FakeNow);
+    fakes::UseClock(2, 1000, &FakeNow);
   }
   void TearDown() override {
     EndToolStepping(false, false, false);
     TestScriptState().ShowToolInScriptView(nullptr);
     UninstallToolStepping(ProgramModules());
-    SetStepTailWaitForTesting(nullptr);
-    SetClockSourceForTesting(0, 0, nullptr);
     for (Sketch* tool : tools) DestroySketch(tool);
     ValueFixture::TearDown();
   }
@@ -170,7 +178,7 @@ TEST_F(ToolSteppingTest, SteppingStaysOnItsSketchWhileAnotherIsCurrent) {
   Select({Pt(0, 50), Pt(50, 50)});
   const int32_t segments = CountRow(ToIndex(ConstraintRow::Segment));
   const int32_t midpoints = CountRow(ToIndex(ConstraintRow::Midpoint));
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   RunToolSteps(TestScriptState(), sketch, true);
   EXPECT_FALSE(ToolSteppingActive());

@@ -144,7 +144,7 @@ TEST_F(ButtonPagesTest, MoveAndSeriesPages) {
 // another open one.
 TEST_F(ButtonPagesTest, TheAnimationPageReadsTheButtonsSketchWhateverIsCurrent) {
   ActionButton* b = Make(kButtonAnimate, {Pt(1, 1)});
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   {
     OpenSheet open(*sketch, b, ButtonPropertiesPage(b->type));
     auto* page = qobject_cast<AnimationPropertyPage*>(open.page);

@@ -55,13 +55,7 @@ class CalcEditorWidgetTest : public ::testing::Test {
     box->SetClock([this] { return clock; });
     box->setFocus();
   }
-  void TearDown() override {
-    box->End(nullptr);
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-  }
+  void TearDown() override { box->End(nullptr); }
 
   void Begin(const std::vector<uint16_t>& tokens, int32_t kind = kExprCalculation,
              std::u16string name = u"", int32_t style = 0) {

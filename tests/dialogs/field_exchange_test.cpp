@@ -21,6 +21,8 @@
 #include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/strings/wide_string.h"
+#include "fakes/failing_allocator.h"
+#include "fakes/scoped_service.h"
 #include "recording_shell.h"
 #include "text/font_table.h"
 
@@ -182,10 +184,11 @@ TEST(FieldExchange, OwnedStringIsReplacedOnlyWhenTheTextChanged) {
   EXPECT_TRUE(ExchangeDialogField({edit}, &field, false, true));
   EXPECT_EQ(field.value.text, kept);
   // Out of memory: the field fails and keeps its string.
-  SetSystemAllocatorForTesting({&RefuseMemory, nullptr});
-  edit->setText("x2");
-  EXPECT_FALSE(ExchangeDialogField({edit}, &field, false, true));
-  SetSystemAllocatorForTesting({});
+  {
+    fakes::StandInAllocator refusing(&RefuseMemory);
+    edit->setText("x2");
+    EXPECT_FALSE(ExchangeDialogField({edit}, &field, false, true));
+  }
   EXPECT_EQ(field.value.text, kept);
   FreeMemory(field.value.text);
 }
@@ -196,8 +199,6 @@ struct FakeNode {
 
 class CloningText : public TextNodeServices {
  public:
-  CloningText() { ProgramModules().Service<TextNodeServices>().Install(this); }
-  ~CloningText() override { ProgramModules().Service<TextNodeServices>().Install(nullptr); }
   TextNode* CloneTextNode(TextNode* node) override {
     ++clones;
     copy.copyOf = reinterpret_cast<FakeNode*>(node)->copyOf + 1;
@@ -205,6 +206,9 @@ class CloningText : public TextNodeServices {
   }
   FakeNode copy;
   int clones = 0;
+
+ private:
+  fakes::ScopedService<TextNodeServices> inPlace_{this};
 };
 
 class ContentButton : public QPushButton, public FormattedTextControl {
@@ -240,8 +244,6 @@ TEST(FieldExchange, FormattedTextControlsGetTheirOwnCopy) {
 // String list 23 with three named symbols, installed while it lives.
 class SymbolNameList : public CommandServices {
  public:
-  SymbolNameList() { ProgramModules().Service<CommandServices>().Install(this); }
-  ~SymbolNameList() override { ProgramModules().Service<CommandServices>().Install(nullptr); }
   int32_t LoadListString(StringList list, int32_t item, char16_t* out, int32_t capacity) override {
     static const char16_t* const kPairs[] = {u"{alpha}", u"α", u"{pi}", u"π", u"{angle}", u"∠"};
     const char16_t* text =
@@ -254,6 +256,9 @@ class SymbolNameList : public CommandServices {
     out[n] = 0;
     return n;
   }
+
+ private:
+  fakes::ScopedService<CommandServices> inPlace_{this};
 };
 
 class FakeExpressionField : public QLineEdit, public ExpressionValueField {

@@ -44,12 +44,6 @@ Tree ParseMenuText(const char16_t* text) {
 class FormattedMenuItemTest : public ::testing::Test {
  protected:
   void SetUp() override { InstallTextLibrary(ProgramModules()); }
-  void TearDown() override {
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-  }
 
   FormattedMenuItem* Add(QMenu* menu, const char* plain, const char16_t* text) {
     const Tree tree = ParseMenuText(text);

@@ -11,6 +11,7 @@
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
+#include "fakes/scoped_service.h"
 #include "text/install.h"
 #include "text/text_template.h"
 
@@ -20,8 +21,7 @@ namespace {
 // The dialog texts the range line is built from.
 class RangeTexts : public CommandServices {
  public:
-  RangeTexts() { ProgramModules().Service<CommandServices>().Install(this); }
-  ~RangeTexts() override { ProgramModules().Service<CommandServices>().Install(nullptr); }
+  RangeTexts() = default;
   RangeTexts(const RangeTexts&) = delete;
   RangeTexts& operator=(const RangeTexts&) = delete;
   int32_t LoadListString(StringList list, int32_t item, char16_t* out, int32_t capacity) override {
@@ -49,6 +49,9 @@ class RangeTexts : public CommandServices {
     out[n] = 0;
     return n;
   }
+
+ private:
+  fakes::ScopedService<CommandServices> inPlace_{this};
 };
 
 QString RangeShown(const PlotValueDialog& dialog) {

@@ -5,14 +5,12 @@
 
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
+#include "fakes/scoped_service.h"
 
 namespace vel {
 
 class RecordingShell : public ShellServices {
  public:
-  RecordingShell() { ProgramModules().Service<ShellServices>().Install(this); }
-  ~RecordingShell() override { ProgramModules().Service<ShellServices>().Install(nullptr); }
-
   int32_t ShowErrorBox(int32_t /*mode*/, const char16_t* text, const char16_t* caption,
                        int32_t /*helpTopic*/, int32_t /*keepBusy*/) override {
     texts.push_back(QString::fromUtf16(text));
@@ -22,6 +20,9 @@ class RecordingShell : public ShellServices {
 
   std::vector<QString> texts;
   std::vector<QString> captions;
+
+ private:
+  fakes::ScopedService<ShellServices> inPlace_{this};
 };
 
 }  // namespace vel

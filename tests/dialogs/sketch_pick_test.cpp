@@ -195,7 +195,7 @@ TEST_F(SketchPick, PressesWhileTheDialogIsOpenGoToThePickNeverToTheView) {
 // A dialog acts on the sketch it was opened on: a view showing another
 // sketch offers it nothing to pick.
 TEST_F(SketchPick, ADialogOnAnotherSketchPicksNothingInThisView) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   PickContext context;
   {

@@ -15,6 +15,7 @@
 #include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_record_services.h"
+#include "fakes/scoped_service.h"
 #include "text/caption_records.h"
 #include "text/captions.h"
 #include "text/text_node_types.h"
@@ -53,15 +54,10 @@ class CaptionRecordTest : public DocumentFixture {
   void SetUp() override {
     DocumentFixture::SetUp();
     // Only points and texts here: the fake label texts stand aside.
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextNodeServices>().Install(&model);
+    fakes::ReplaceService<TextNodeServices>(&model);
     InstallCaptions(ProgramModules());
   }
-  void TearDown() override {
-    DocumentFixture::TearDown();
-    ProgramModules().Service<TextRecordServices>().Install(nullptr);
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-  }
+  void TearDown() override { DocumentFixture::TearDown(); }
 
   static TextNode* Row(const std::u16string& text) {
     TextNode* row = CreateTextNode(TextNodeKind::Row, nullptr, 0);

@@ -12,6 +12,7 @@
 #include "document_test_support.h"
 #include "engine/base/little_endian.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/tool_record.h"
 #include "text/labels.h"
@@ -97,7 +98,7 @@ class ClipboardSketchTest : public DocumentFixture {
   // A tool-shaped copy: two given points (one labelled with a letter
   // outside ASCII) and their segment.
   Sketch* SegmentCopy() {
-    Sketch* tool = CreateSketch(nullptr);
+    Sketch* tool = CreateSketch(nullptr, ProgramModules());
     made.push_back(tool);
     GObj* a = Pt(*tool, 10, 20);
     GObj* b = Pt(*tool, 110, 20);
@@ -122,8 +123,9 @@ TEST_F(ClipboardSketchTest, CopyReadsBackWithItsStepsAndGivens) {
   ASSERT_EQ(WriteClipboardSketch(copy, &sketchBytes), kStatusOk);
   ASSERT_FALSE(sketchBytes.empty());
   Sketch* back = nullptr;
-  ASSERT_LT(ReadClipboardSketch(sketchBytes.data(), sketchBytes.size(), false, &back),
-            kStatusFailure);
+  ASSERT_LT(
+      ReadClipboardSketch(ProgramModules(), sketchBytes.data(), sketchBytes.size(), false, &back),
+      kStatusFailure);
   ASSERT_NE(back, nullptr);
   made.push_back(back);
   EXPECT_EQ(back->tool.GivenCount(), 2);
@@ -133,8 +135,9 @@ TEST_F(ClipboardSketchTest, CopyReadsBackWithItsStepsAndGivens) {
   // Extra bytes after the end record change nothing.
   sketchBytes.resize(sketchBytes.size() + 64, 0xAB);
   Sketch* padded = nullptr;
-  ASSERT_LT(ReadClipboardSketch(sketchBytes.data(), sketchBytes.size(), false, &padded),
-            kStatusFailure);
+  ASSERT_LT(
+      ReadClipboardSketch(ProgramModules(), sketchBytes.data(), sketchBytes.size(), false, &padded),
+      kStatusFailure);
   ASSERT_NE(padded, nullptr);
   made.push_back(padded);
   EXPECT_EQ(padded->tool.StepCount(), 3);
@@ -150,14 +153,15 @@ TEST_F(ClipboardSketchTest, OlderFormatBlockIsReadInItsOwnEncoding) {
                                          static_cast<uint8_t*>(block) + size);
   FreeMemory(block);
   Sketch* older = nullptr;
-  ASSERT_LT(ReadClipboardSketch(sketchBytes.data(), sketchBytes.size(), true, &older),
-            kStatusFailure);
+  ASSERT_LT(
+      ReadClipboardSketch(ProgramModules(), sketchBytes.data(), sketchBytes.size(), true, &older),
+      kStatusFailure);
   ASSERT_NE(older, nullptr);
   made.push_back(older);
   EXPECT_EQ(FirstLabel(older), u"é");
   // Read as the current format's text, the same byte is no "é".
   Sketch* misread = nullptr;
-  ReadClipboardSketch(sketchBytes.data(), sketchBytes.size(), false, &misread);
+  ReadClipboardSketch(ProgramModules(), sketchBytes.data(), sketchBytes.size(), false, &misread);
   if (misread != nullptr) {
     made.push_back(misread);
     EXPECT_NE(FirstLabel(misread), u"é");
@@ -177,7 +181,8 @@ TEST_F(ClipboardSketchTest, DamagedSketchesAreRefusedWithNothingLeft) {
   };
   for (const std::vector<uint8_t>& bytes : damaged) {
     Sketch* out = nullptr;
-    const Status status = ReadClipboardSketch(bytes.data(), bytes.size(), false, &out);
+    const Status status =
+        ReadClipboardSketch(ProgramModules(), bytes.data(), bytes.size(), false, &out);
     EXPECT_GE(status, kStatusFailure) << bytes.size();
     EXPECT_EQ(out, nullptr);
   }

@@ -8,6 +8,7 @@
 #include "document/stream.h"
 #include "document/tagged_record.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 #include "fakes/fake_services.h"
 
 namespace vel {
@@ -15,10 +16,10 @@ namespace {
 
 class DibRecord : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(InitEngine(), 0); }
+  void SetUp() override { ASSERT_NE(InitEngine(ProgramModules()), 0); }
   void TearDown() override {
     if (handle != kNoStream) CloseMemoryStream(handle);
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
   }
 
   static DibBlock SmallDib() {

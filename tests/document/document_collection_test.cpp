@@ -12,6 +12,7 @@
 #include "document/link_scheme.h"
 #include "document/stream.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {
@@ -19,8 +20,8 @@ namespace {
 // Streams take their memory from the engine's allocator.
 class EngineTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(InitEngine(), 0); }
-  void TearDown() override { ShutdownEngine(); }
+  void SetUp() override { ASSERT_NE(InitEngine(ProgramModules()), 0); }
+  void TearDown() override { ShutdownEngine(ProgramModules()); }
 };
 using IniReaderTest = EngineTest;
 using DocumentCollectionTest = EngineTest;

@@ -15,6 +15,7 @@
 #include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/file_code_maps.h"
+#include "fakes/stand_in_files.h"
 
 namespace vel::testing {
 namespace {
@@ -94,7 +95,9 @@ TEST_F(RoundTripTest, OneSketchThroughAMemoryBlock) {
   ASSERT_EQ(WriteSketchToMemory(sketch, true, GetSaveFormatInfo(2), &block, &size), kStatusOk);
   Sketch* copy = nullptr;
   SketchRunInfo info;
-  EXPECT_EQ(ReadSketchFromMemory(block, size, GetSaveFormatInfo(2), true, &copy, &info), kStatusOk);
+  EXPECT_EQ(
+      ReadSketchFromMemory(ProgramModules(), block, size, GetSaveFormatInfo(2), true, &copy, &info),
+      kStatusOk);
   FreeMemory(block);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(Dump(copy), Dump(sketch));
@@ -115,7 +118,7 @@ TEST_F(RoundTripTest, WritingASketchWritesItsOwnObjects) {
   };
   const std::vector<uint8_t> bytes = write(sketch);
   ASSERT_FALSE(bytes.empty());
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   const std::vector<uint8_t> empty = write(other);
   EXPECT_LT(empty.size(), bytes.size());
@@ -136,7 +139,9 @@ TEST_F(RoundTripTest, ReadingASketchLeavesTheWrittenSketchAndItsHeapAlone) {
                                    sketch->heap.Arena() + sketch->heap.ArenaSize());
   Sketch* copy = nullptr;
   SketchRunInfo info;
-  EXPECT_EQ(ReadSketchFromMemory(block, size, GetSaveFormatInfo(2), true, &copy, &info), kStatusOk);
+  EXPECT_EQ(
+      ReadSketchFromMemory(ProgramModules(), block, size, GetSaveFormatInfo(2), true, &copy, &info),
+      kStatusOk);
   FreeMemory(block);
   ASSERT_NE(copy, nullptr);
   ASSERT_EQ(sketch->heap.ArenaSize(), arena.size());
@@ -186,7 +191,9 @@ TEST_F(RoundTripTest, TheMarkedCoordinateSystemComesBackMarkedWithItsGrid) {
   ASSERT_EQ(WriteSketchToMemory(sketch, true, GetSaveFormatInfo(2), &block, &size), kStatusOk);
   Sketch* copy = nullptr;
   SketchRunInfo info;
-  EXPECT_EQ(ReadSketchFromMemory(block, size, GetSaveFormatInfo(2), true, &copy, &info), kStatusOk);
+  EXPECT_EQ(
+      ReadSketchFromMemory(ProgramModules(), block, size, GetSaveFormatInfo(2), true, &copy, &info),
+      kStatusOk);
   FreeMemory(block);
   ASSERT_NE(copy, nullptr);
   {
@@ -213,11 +220,14 @@ TEST_F(RoundTripTest, FileSaveReplacesTheTargetOnlyWhenComplete) {
 
   // A disk that fills up mid-save: the old file stays whole, no stray
   // temporary file remains.
-  FileIoHooks hooks;
+  fakes::FileCallAnswers hooks;
   hooks.write = [](const void*, size_t, size_t, FILE*) -> size_t { return 0; };
-  SetFileIoHooksForTesting(hooks);
-  const Status failed = SaveDocumentFile(document, path.c_str(), 2);
-  SetFileIoHooksForTesting(FileIoHooks{});
+  Status failed = kStatusOk;
+  {
+    fakes::StandInFiles full;
+    full.answers = hooks;
+    failed = SaveDocumentFile(document, path.c_str(), 2);
+  }
   EXPECT_GE(failed, kStatusFailure);
   EXPECT_EQ(std::filesystem::file_size(folder / "lesson.vel"), savedSize);
   size_t files = 0;

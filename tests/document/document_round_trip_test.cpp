@@ -32,6 +32,7 @@
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"
 #include "engine/strings/wide_string.h"
+#include "fakes/stand_in_files.h"
 
 namespace vel::testing {
 namespace {
@@ -47,7 +48,6 @@ class DocumentRoundTripTest : public DocumentFixture {
     std::filesystem::create_directories(folder);
   }
   void TearDown() override {
-    SetFileIoHooksForTesting(FileIoHooks{});
     std::filesystem::remove_all(folder);
     DocumentFixture::TearDown();
   }
@@ -379,33 +379,33 @@ TEST_F(DocumentRoundTripTest, ToolsAreWrittenHeldAndMarkedSavedWithTheDocument) 
 TEST_F(DocumentRoundTripTest, FailedSaveKeepsTheOldFileAndTheDocumentAsTheyWere) {
   struct Case {
     const char* name;
-    FileIoHooks hooks;
+    fakes::FileCallAnswers hooks;
   };
   auto failing = [](auto set) {
-    FileIoHooks hooks;
+    fakes::FileCallAnswers hooks;
     set(&hooks);
     return hooks;
   };
   const Case cases[] = {
-      {"disk full while writing", failing([](FileIoHooks* h) {
+      {"disk full while writing", failing([](fakes::FileCallAnswers* h) {
          h->write = [](const void*, size_t, size_t, FILE*) -> size_t {
            errno = ENOSPC;
            return 0;
          };
        })},
-      {"flush fails", failing([](FileIoHooks* h) {
+      {"flush fails", failing([](fakes::FileCallAnswers* h) {
          h->flush = [](FILE*) {
            errno = EIO;
            return -1;
          };
        })},
-      {"sync fails", failing([](FileIoHooks* h) {
+      {"sync fails", failing([](fakes::FileCallAnswers* h) {
          h->sync = [](int) {
            errno = EIO;
            return -1;
          };
        })},
-      {"replace fails", failing([](FileIoHooks* h) {
+      {"replace fails", failing([](fakes::FileCallAnswers* h) {
          h->rename = [](const char*, const char*) {
            errno = EACCES;
            return -1;
@@ -427,9 +427,12 @@ TEST_F(DocumentRoundTripTest, FailedSaveKeepsTheOldFileAndTheDocumentAsTheyWere)
     SCOPED_TRACE(c.name);
     SketchDocument::SetModified(document.get(), 1);
     list->flags[0] = 1;
-    SetFileIoHooksForTesting(c.hooks);
-    const Status status = SaveDocumentFile(document.get(), PathOf("kept.vel").c_str(), 2);
-    SetFileIoHooksForTesting(FileIoHooks{});
+    Status status = kStatusOk;
+    {
+      fakes::StandInFiles failing;
+      failing.answers = c.hooks;
+      status = SaveDocumentFile(document.get(), PathOf("kept.vel").c_str(), 2);
+    }
     EXPECT_GE(status, kStatusFailure);
     EXPECT_EQ(FileBytes("kept.vel"), old);
     EXPECT_EQ(FilesInFolder(), 1u);
@@ -581,7 +584,8 @@ TEST_F(DocumentRoundTripTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewDocument
   std::mt19937 random(12345);
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.name);
-    SetUnnamedFileOpenerForTesting(mode.opener);
+    fakes::StandInFiles files;
+    files.openUnnamed = mode.opener;
     SketchSetName(page->sketch, names[0]);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(SaveDocumentFile(document.get(), path.c_str(), 2), kStatusOk);
@@ -620,7 +624,6 @@ TEST_F(DocumentRoundTripTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewDocument
     ASSERT_EQ(SaveDocumentFile(document.get(), path.c_str(), 2), kStatusOk);
     EXPECT_TRUE(leftovers().empty());
   }
-  SetUnnamedFileOpenerForTesting(nullptr);
 }
 
 }  // namespace

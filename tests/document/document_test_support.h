@@ -181,7 +181,7 @@ inline std::vector<uint8_t> ReadDataFile(const std::string& name) {
 class DocumentFixture : public ValueFixture {
  protected:
   void SetUp() override {
-    ASSERT_NE(InitEngine(), 0);
+    ASSERT_NE(InitEngine(ProgramModules()), 0);
     ValueFixture::SetUp();
     ProgramModules().Service<DocumentEnvironment>().Install(&fonts);
     ProgramModules().Hooks<DocumentHooksChain>().Replace<EngineDocumentHooks*>(
@@ -203,7 +203,7 @@ class DocumentFixture : public ValueFixture {
     }
     borrowing.clear();
     ValueFixture::TearDown();
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
     ResetExitRequestForTesting();
   }
 
@@ -338,7 +338,7 @@ class DocumentFixture : public ValueFixture {
 
   static SketchDocumentPtr NewDocument() {
     SketchDocument* document = nullptr;
-    EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
+    EXPECT_EQ(NewSketchDocument(nullptr, ProgramModules(), &document), kStatusOk);
     return SketchDocumentPtr(document);
   }
   // A document whose first page is the fixture's sketch, lent to it until
@@ -369,7 +369,7 @@ class DocumentFixture : public ValueFixture {
   // the document's tools.
   template <typename Make>
   Sketch* AddToolWith(SketchDocument* document, Make make) {
-    Sketch* tool = CreateSketch(nullptr);
+    Sketch* tool = CreateSketch(nullptr, ProgramModules());
     make(*tool);
     EXPECT_EQ(SketchDocument::InsertTool(document, tool), kStatusOk);
     return tool;

@@ -37,7 +37,7 @@ void EngineDocumentFixture::TearDown() {
 
 SketchDocument* EngineDocumentFixture::MakeDocument(int32_t pages, FrameworkDocument* owner) {
   SketchDocument* document = nullptr;
-  EXPECT_EQ(NewSketchDocument(owner, &document), kStatusOk);
+  EXPECT_EQ(NewSketchDocument(owner, ProgramModules(), &document), kStatusOk);
   documents.push_back(document);
   for (int32_t i = 0; i < pages; ++i) {
     EXPECT_EQ(SketchDocument::AddPage(document, nullptr, false, nullptr), kStatusOk);

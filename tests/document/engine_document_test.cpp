@@ -8,6 +8,7 @@
 #include "engine/base/object_class.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/runtime/listener_list.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine_document_fixture.h"
@@ -80,10 +81,23 @@ TEST_F(EngineDocument, PageIdsContinueOneSequenceAcrossDocuments) {
   EXPECT_EQ(PageAt(b, 0)->id, expected[2]);
 }
 
+TEST_F(EngineDocument, PagesAreMadeWithTheModulesOfTheirDocument) {
+  // A document open in another program than the one in force.
+  Modules own;
+  SketchDocument* raw = nullptr;
+  ASSERT_EQ(NewSketchDocument(nullptr, own, &raw), kStatusOk);
+  SketchDocumentPtr document(raw);
+  EXPECT_EQ(&document->modules, &own);
+  PageRecord* added = nullptr;
+  ASSERT_EQ(SketchDocument::AddPage(document.get(), nullptr, false, &added), kStatusOk);
+  EXPECT_EQ(&added->sketch->modules, &own);
+  EXPECT_NE(&added->sketch->modules, &ProgramModules());
+}
+
 TEST_F(EngineDocument, PageIdDrawSkipsIdsInUse) {
   const std::vector<uint16_t> expected = IdSequence(777, 2);
   SketchDocument* document = MakeDocument(0);
-  PageRecord* taken = NewPage(nullptr);
+  PageRecord* taken = NewPage(nullptr, ProgramModules());
   taken->id = expected[0];
   ASSERT_EQ(SketchDocument::InsertPage(document, taken), kStatusOk);
 
@@ -108,7 +122,7 @@ TEST_P(EngineDocumentInsertId, KeepsOnlyUnusedValidIds) {
   const uint16_t existing = PageAt(document, 0)->id;
   const uint16_t nextDraw = IdSequence(99, 2)[1];
 
-  PageRecord* page = NewPage(nullptr);
+  PageRecord* page = NewPage(nullptr, ProgramModules());
   page->id = GetParam().id == 1 ? existing : GetParam().id;
   ASSERT_EQ(SketchDocument::InsertPage(document, page), kStatusOk);
   EXPECT_EQ(page->id, GetParam().keeps ? GetParam().id : nextDraw);
@@ -127,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(EngineDocument, EngineDocumentInsertId,
 
 TEST_F(EngineDocument, InsertedFirstPageBecomesCurrentAndOwnerIsFilledIn) {
   SketchDocument* document = MakeDocument(0, Owner(3));
-  PageRecord* page = NewPage(nullptr);
+  PageRecord* page = NewPage(nullptr, ProgramModules());
   ASSERT_EQ(SketchDocument::InsertPage(document, page), kStatusOk);
   EXPECT_EQ(SketchDocument::CurrentPageIndex(document), 0);
   EXPECT_EQ(page->sketch->document, Owner(3));
@@ -149,7 +163,7 @@ TEST_F(EngineDocument, InsertRefusesPagesItCannotOwn) {
 
 TEST_F(EngineDocument, PageWrappingAnExistingSketch) {
   SketchDocument* document = MakeDocument(0);
-  Sketch* sketch = CreateSketch(nullptr);
+  Sketch* sketch = CreateSketch(nullptr, ProgramModules());
   PageRecord* page = NewPageForSketch(sketch);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(sketch->page, page);

@@ -22,6 +22,8 @@
 #include "engine/services/modules.h"
 #include "engine/strings/charset.h"
 #include "fakes/failing_allocator.h"
+#include "fakes/scoped_service.h"
+#include "fakes/stand_in_files.h"
 #include "stream_test_support.h"
 
 namespace vel {
@@ -67,10 +69,7 @@ class FileServiceSafeSave : public testing_support::StreamTest {
     StreamTest::SetUp();
     testing_support::WriteBytes(folder.File("doc.vel"), old);
   }
-  void TearDown() override {
-    SetFileIoHooksForTesting(FileIoHooks{});
-    StreamTest::TearDown();
-  }
+  void TearDown() override { StreamTest::TearDown(); }
   Status Save(const StreamWriter& writer) {
     return SaveThroughTempFile(folder.WideFile("doc.vel").c_str(), writer);
   }
@@ -101,34 +100,34 @@ TEST_F(FileServiceSafeSave, AWriterFailureLeavesTheOldFile) {
 }
 
 TEST_F(FileServiceSafeSave, AFullDiskLeavesTheOldFile) {
-  FileIoHooks hooks;
+  fakes::FileCallAnswers hooks;
   hooks.write = [](const void*, size_t, size_t, FILE*) -> size_t {
     errno = ENOSPC;
     return 0;
   };
-  SetFileIoHooksForTesting(hooks);
+  fakes::TestFiles().answers = hooks;
   EXPECT_EQ(Save(&WriteNew), kStatusDiskFull);
   ExpectOldFileAlone();
 }
 
 TEST_F(FileServiceSafeSave, AFullDiskFoundOnlyByTheFlushLeavesTheOldFile) {
-  FileIoHooks hooks;
+  fakes::FileCallAnswers hooks;
   hooks.flush = [](FILE*) {
     errno = ENOSPC;
     return EOF;
   };
-  SetFileIoHooksForTesting(hooks);
+  fakes::TestFiles().answers = hooks;
   EXPECT_EQ(Save(&WriteNew), kStatusDiskFull);
   ExpectOldFileAlone();
 }
 
 TEST_F(FileServiceSafeSave, AWriterThatIgnoresAStreamFailureIsStillCaughtByTheClose) {
-  FileIoHooks hooks;
+  fakes::FileCallAnswers hooks;
   hooks.write = [](const void*, size_t, size_t, FILE*) -> size_t {
     errno = ENOSPC;
     return 0;
   };
-  SetFileIoHooksForTesting(hooks);
+  fakes::TestFiles().answers = hooks;
   EXPECT_EQ(Save([](StreamHandle h) {
               WriteNew(h);
               return kStatusOk;
@@ -151,12 +150,13 @@ TEST_F(FileServiceSafeSave, AFailedRenameLeavesTheOldFileAndSaysWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     g_failWith = c.error;
-    FileIoHooks hooks;
+    fakes::FileCallAnswers hooks;
     hooks.rename = [](const char*, const char*) {
       errno = g_failWith;
       return -1;
     };
-    SetFileIoHooksForTesting(hooks);
+    fakes::StandInFiles files;
+    files.answers = hooks;
     EXPECT_EQ(Save(&WriteNew), c.code);
     ExpectOldFileAlone();
   }
@@ -172,10 +172,11 @@ TEST_F(FileServiceSafeSave, AFailureToMakeTheNewFileSaysWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     g_failWith = c.error;
-    SetUnnamedFileOpenerForTesting([](const char*) {
+    fakes::StandInFiles files;
+    files.openUnnamed = [](const char*) {
       errno = g_failWith;
       return -1;
-    });
+    };
     bool called = false;
     EXPECT_EQ(Save([&](StreamHandle) {
                 called = true;
@@ -185,14 +186,13 @@ TEST_F(FileServiceSafeSave, AFailureToMakeTheNewFileSaysWhy) {
     EXPECT_FALSE(called);
     ExpectOldFileAlone();
   }
-  SetUnnamedFileOpenerForTesting(nullptr);
 }
 
 TEST_F(FileServiceSafeSave, WithoutUnnamedFilesANamedOneIsUsedAndNoneIsLeft) {
-  SetUnnamedFileOpenerForTesting([](const char*) {
+  fakes::TestFiles().openUnnamed = [](const char*) {
     errno = EOPNOTSUPP;
     return -1;
-  });
+  };
   // Left by a save that was killed: removed. Another program's file and a
   // save temporary still held by a running save are not.
   testing_support::WriteBytes(folder.File("tmpvel-Ab3dE9"), {1});
@@ -208,7 +208,6 @@ TEST_F(FileServiceSafeSave, WithoutUnnamedFilesANamedOneIsUsedAndNoneIsLeft) {
             }),
             kStatusOk);
   ::close(held);
-  SetUnnamedFileOpenerForTesting(nullptr);
   // While it writes: the old file, the two that stay, and its own.
   std::vector<std::string> own;
   for (const std::string& name : during) {
@@ -428,16 +427,15 @@ TEST(FileServiceStrings, CodePagesAreAvailableOnlyWhereTheTableNamesOne) {
 // Open documents as the shell would report them.
 class OpenDocuments : public DocumentEnvironment {
  public:
-  // Installed for its lifetime, which ends before the test's modules.
-  OpenDocuments() { ProgramModules().Service<DocumentEnvironment>().Install(this); }
-  ~OpenDocuments() override { ProgramModules().Service<DocumentEnvironment>().Install(nullptr); }
   bool IsDocumentNameFree(const char16_t* name) override { return taken.count(name) == 0; }
   std::set<std::u16string> taken;
+
+ private:
+  fakes::ScopedService<DocumentEnvironment> inPlace_{this};
 };
 
 TEST(FileServiceNames, UntitledNamesCountUpAndSkipOpenOnes) {
   OpenDocuments open;
-  ResetUntitledCounterForTesting();
   EXPECT_EQ(MakeUntitledName(), u"未命名1");
   open.taken = {u"未命名2"};
   EXPECT_EQ(MakeUntitledName(), u"未命名3");
@@ -455,7 +453,6 @@ TEST(FileServiceNames, CopiesKeepTheExtensionAndNumberOnward) {
 
 TEST(FileServiceNames, NamesFromAddresses) {
   OpenDocuments open;
-  ResetUntitledCounterForTesting();
   const struct {
     const char16_t* address;
     const char16_t* name;

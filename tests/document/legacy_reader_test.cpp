@@ -71,10 +71,7 @@ class LegacyReaderTest : public DocumentFixture {
     DocumentFixture::SetUp();
     InstallCaptions(ProgramModules());
   }
-  void TearDown() override {
-    DocumentFixture::TearDown();
-    ProgramModules().Service<TextRecordServices>().Install(nullptr);
-  }
+  void TearDown() override { DocumentFixture::TearDown(); }
   // A loaded document and the objects of its first page in list order.
   struct Opened {
     LoadResult result;

@@ -87,7 +87,7 @@ class PageLinkHooks : public ForwardingDocumentHooks {
 TEST_F(PageDuplicateTest, APageLinkOfTheCopyLeadsToTheSamePage) {
   InstallActionButtonClass(ProgramModules());
   ProgramModules().Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
-  PageLinkHooks links(&DocumentHooks());
+  PageLinkHooks links(&DocumentHooksIn(ProgramModules()));
   ProgramModules().Hooks<DocumentHooksChain>().Replace<EngineDocumentHooks*>(
       &DocumentHooksChain::top, &links);
   SketchDocument* document = AsDocument();

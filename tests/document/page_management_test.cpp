@@ -274,7 +274,7 @@ class ToolWorkingListTest : public PageManagement {
     SketchDocument* d = MakeDocument(1);
     d->tools = ToolList::New(0, d);
     for (const char16_t* name : names) {
-      Sketch* tool = CreateSketch(nullptr);
+      Sketch* tool = CreateSketch(nullptr, ProgramModules());
       SketchSetName(tool, name);
       EXPECT_TRUE(ToolList::Append(d->tools, tool, 0));
     }
@@ -324,7 +324,7 @@ TEST_F(ToolWorkingListTest, CancelUndoesRenamesDeletionsAndAddedTools) {
   DocOptionsRenameTool(&list, 0, u"Z");
   EXPECT_EQ(d->tools->ToolAt(0)->name, u"Z");  // shown at once
   DocOptionsDeleteTool(&list, 1);
-  Sketch* made = CreateSketch(nullptr);
+  Sketch* made = CreateSketch(nullptr, ProgramModules());
   ASSERT_TRUE(ToolList::Append(d->tools, made, 0));
   ASSERT_TRUE(DocOptionsAppendTool(&list));
   EXPECT_FALSE(DocOptionsCommitTools(&list, false));
@@ -372,7 +372,7 @@ TEST_F(ToolWorkingListTest, OnlyAToolMadeInTheDialogIsAppendedAndOnlyOnce) {
   // B was there when the dialog opened: listing it again would make Cancel
   // take it away and OK keep it twice.
   EXPECT_FALSE(DocOptionsAppendTool(&list));
-  Sketch* made = CreateSketch(nullptr);
+  Sketch* made = CreateSketch(nullptr, ProgramModules());
   SketchSetName(made, u"New");
   ASSERT_TRUE(ToolList::Append(d->tools, made, 0));
   EXPECT_TRUE(DocOptionsAppendTool(&list));
@@ -394,7 +394,7 @@ TEST_F(ToolWorkingListTest, OkWithAnAddedToolMarksTheDocumentModified) {
   SketchDocument* d = WithTools({u"A"});
   ToolWorkingList list;
   ASSERT_TRUE(DocOptionsBeginTools(d, &list));
-  Sketch* copied = CreateSketch(nullptr);
+  Sketch* copied = CreateSketch(nullptr, ProgramModules());
   SketchSetName(copied, u"Copied");
   ASSERT_TRUE(ToolList::Append(d->tools, copied, kToolEntryNew));
   ASSERT_TRUE(DocOptionsAppendTool(&list));
@@ -412,7 +412,7 @@ TEST_F(ToolWorkingListTest, CancelWithAnAddedToolLeavesTheDocumentUnmodified) {
   SketchDocument* d = WithTools({u"A"});
   ToolWorkingList list;
   ASSERT_TRUE(DocOptionsBeginTools(d, &list));
-  ASSERT_TRUE(ToolList::Append(d->tools, CreateSketch(nullptr), kToolEntryNew));
+  ASSERT_TRUE(ToolList::Append(d->tools, CreateSketch(nullptr, ProgramModules()), kToolEntryNew));
   ASSERT_TRUE(DocOptionsAppendTool(&list));
   d->modified = 0;
   EXPECT_FALSE(DocOptionsCommitTools(&list, false));
@@ -427,7 +427,7 @@ TEST_F(ToolWorkingListTest, OkKeepsAToolWithoutAnEntryAndTheCurrentToolFollowsIt
   ToolWorkingList list;
   ASSERT_TRUE(DocOptionsBeginTools(d, &list));
   // A tool that arrived without being appended to the working list.
-  Sketch* made = CreateSketch(nullptr);
+  Sketch* made = CreateSketch(nullptr, ProgramModules());
   SketchSetName(made, u"Late");
   ASSERT_TRUE(ToolList::Append(d->tools, made, 0));
   EXPECT_TRUE(DocOptionsMoveTool(&list, 2, 0));  // C A B

@@ -181,13 +181,9 @@ class EngineDocumentMenus : public EngineDocumentFixture {
  protected:
   void SetUp() override {
     EngineDocumentFixture::SetUp();
-    ResetInstalledMenusForTesting();
     hooks.builtInBlock = {'B'};
   }
-  void TearDown() override {
-    ResetInstalledMenusForTesting();
-    EngineDocumentFixture::TearDown();
-  }
+  void TearDown() override { EngineDocumentFixture::TearDown(); }
   SketchDocument* WithMenu(const char* text) {
     SketchDocument* document = MakeDocument(1);
     const std::string block(text);

@@ -17,6 +17,7 @@
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/modules.h"
 #include "fake_picture_images.h"
+#include "fakes/stand_in_files.h"
 
 namespace vel::testing {
 namespace {
@@ -31,7 +32,6 @@ class PictureRecordTest : public DocumentFixture {
     DocumentFixture::TearDown();
     PictureWriteList::Clear();
     PictureStore::Destroy();
-    PictureDecodeBudget::SetLimitForTesting(0);
   }
 
   // A free picture showing a w × h image of one colour, placed at (x, y).
@@ -126,7 +126,7 @@ TEST_F(PictureRecordTest, TheImageTableIsBuiltFromThePagesOwnObjects) {
   FreePicture(3, 3, 0xFF00FF00, 50, 0);
   const std::vector<uint8_t> expected = SaveSketch();
   ASSERT_EQ(WithTag(Records(expected), kTagPictureImage).size(), 2u);
-  Sketch* unrelated = CreateSketch(nullptr);
+  Sketch* unrelated = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(unrelated, nullptr);
   EXPECT_EQ(SaveSketch(), expected);
   DestroySketch(unrelated);
@@ -360,7 +360,7 @@ void PictureRecordTest::LoadPastTheBound(bool metafiles) {
       bytes = ReplaceRecord(bytes, ref, kTagPictureMetafile, MetafileOfSize(96, 48));
     }
   }
-  PictureDecodeBudget::SetLimitForTesting(60);
+  fakes::TestFiles().picturePixels = 60;
   for (int load = 0; load < 2; ++load) {
     SCOPED_TRACE(load);
     LoadResult result;
@@ -383,7 +383,7 @@ void PictureRecordTest::LoadPastTheBound(bool metafiles) {
     EXPECT_EQ(objects, 5);
   }
   // Within the default bound every image is read.
-  PictureDecodeBudget::SetLimitForTesting(0);
+  fakes::TestFiles().picturePixels = 0;
   LoadResult result;
   const std::vector<Picture*> pictures = LoadedPictures(bytes, &result);
   EXPECT_FALSE(IsFailure(result.status));

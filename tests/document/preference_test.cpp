@@ -19,6 +19,8 @@
 #include "engine/services/document_services.h"
 #include "engine/services/modules.h"
 #include "engine/strings/font_styles.h"
+#include "fakes/scoped_service.h"
+#include "fakes/stand_in_files.h"
 #include "stream_test_support.h"
 
 namespace vel {
@@ -33,9 +35,6 @@ using testing_support::ScratchFolder;
 // font table.
 class FakeEnvironment : public DocumentEnvironment {
  public:
-  // Installed for its lifetime, which ends before the test's modules.
-  FakeEnvironment() { ProgramModules().Service<DocumentEnvironment>().Install(this); }
-  ~FakeEnvironment() override { ProgramModules().Service<DocumentEnvironment>().Install(nullptr); }
   int32_t DesktopPixelsPerInch() override { return dpi; }
   uint32_t SystemWindowColor() override { return window; }
   bool FontFaceName(int32_t font, std::string* name, uint16_t* word) override {
@@ -55,6 +54,9 @@ class FakeEnvironment : public DocumentEnvironment {
   int32_t dpi = 120;
   uint32_t window = PreferenceRgb(20, 30, 40);
   std::map<int32_t, std::string> fonts = {{1, "Arial"}, {2, "Times New Roman"}, {3, "宋体"}};
+
+ private:
+  fakes::ScopedService<DocumentEnvironment> inPlace_{this};
 };
 
 Bytes U16(uint32_t v) {
@@ -72,7 +74,6 @@ class PreferenceTest : public testing_support::StreamTest {
     Preferences::SetDefaults(&prefs, true);
   }
   void TearDown() override {
-    ProgramModules().Service<DocumentServices>().Install(nullptr);
     SetPreferenceFilePath(u"");
     StreamTest::TearDown();
   }
@@ -663,14 +664,16 @@ TEST_F(PreferenceFile, AFailedSaveLeavesTheOldFile) {
   ASSERT_EQ(WritePreferenceFile(path().c_str(), prefs), kStatusOk);
   const Bytes old = testing_support::ReadBytes(folder.File("prefs.dat"));
   prefs.selectability = 9;
-  FileIoHooks hooks;
+  fakes::FileCallAnswers hooks;
   hooks.write = [](const void*, size_t, size_t, FILE*) -> size_t {
     errno = ENOSPC;
     return 0;
   };
-  SetFileIoHooksForTesting(hooks);
-  EXPECT_EQ(WritePreferenceFile(path().c_str(), prefs), kStatusDiskFull);
-  SetFileIoHooksForTesting(FileIoHooks{});
+  {
+    fakes::StandInFiles full;
+    full.answers = hooks;
+    EXPECT_EQ(WritePreferenceFile(path().c_str(), prefs), kStatusDiskFull);
+  }
   EXPECT_EQ(testing_support::ReadBytes(folder.File("prefs.dat")), old);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"prefs.dat"});
 
@@ -710,10 +713,10 @@ TEST_F(PreferenceServicesTest, StartUpLoadsTheFileCountsTheStartAndShutDownSaves
   prefs.selectability = 6;
   prefs.doc.distanceUnit = 2;
   ASSERT_EQ(WritePreferenceFile(path().c_str(), prefs), kStatusOk);
-  ShutdownEngine();
+  ShutdownEngine(ProgramModules());
   SetPreferenceFilePath(path());
   PreferenceServices& services = InstallPreferenceServices(ProgramModules());
-  ASSERT_NE(InitEngine(), 0);
+  ASSERT_NE(InitEngine(ProgramModules()), 0);
   EXPECT_EQ(AppPreferences().startCount, 42u);
   EXPECT_EQ(AppPreferences().selectability, 6);
   EXPECT_EQ(DocumentSvc().Preferences().basePickRadius, 6);
@@ -724,9 +727,9 @@ TEST_F(PreferenceServicesTest, StartUpLoadsTheFileCountsTheStartAndShutDownSaves
   EXPECT_EQ(&DocumentSvc(), &services);
 
   RequestExit(1, 0);
-  ShutdownEngine();
+  ShutdownEngine(ProgramModules());
   ProgramModules().Service<DocumentServices>().Install(nullptr);
-  ASSERT_NE(InitEngine(), 0);
+  ASSERT_NE(InitEngine(ProgramModules()), 0);
   Preferences saved;
   ASSERT_EQ(ReadPreferenceFile(path().c_str(), &saved), kStatusOk);
   EXPECT_EQ(saved.startCount, 42u);

@@ -9,7 +9,9 @@
 
 #include "document/file_io.h"
 #include "document/stream_record.h"
+#include "engine/services/modules.h"
 #include "fakes/failing_allocator.h"
+#include "fakes/stand_in_files.h"
 #include "stream_test_support.h"
 
 namespace vel {
@@ -63,11 +65,11 @@ TEST_F(StreamHandles, NoStreamAndFreedHandlesAreRefused) {
 }
 
 TEST_F(StreamHandles, WithoutAStreamTableNothingOpens) {
-  ShutdownEngine();
+  ShutdownEngine(ProgramModules());
   StreamHandle h = 5;
   EXPECT_EQ(OpenMemoryStream(0, true, &h), kStatusOutOfMemory);
   EXPECT_EQ(h, kNoStream);
-  ASSERT_NE(InitEngine(), 0);
+  ASSERT_NE(InitEngine(ProgramModules()), 0);
 }
 
 TEST_F(StreamMemory, GrowingPastTheFirstBlockAddsOneChunkAndTakesAsOneBlock) {
@@ -381,14 +383,16 @@ TEST_F(StreamFile, ADiskFullWriteIsStickyAndReportedByTheClose) {
   ASSERT_EQ(OpenFileStreamForWrite(folder.WideFile("full.bin").c_str(), &h), kStatusOk);
   const Bytes data = Sequence(64);
   ASSERT_EQ(StreamWrite(h, 64, data.data()), kStatusOk);
-  FileIoHooks hooks;
+  fakes::FileCallAnswers hooks;
   hooks.write = [](const void*, size_t, size_t, FILE*) -> size_t {
     errno = ENOSPC;
     return 0;
   };
-  SetFileIoHooksForTesting(hooks);
-  EXPECT_EQ(StreamWrite(h, 10, data.data()), kStatusDiskFull);
-  SetFileIoHooksForTesting(FileIoHooks{});
+  {
+    fakes::StandInFiles full;
+    full.answers = hooks;
+    EXPECT_EQ(StreamWrite(h, 10, data.data()), kStatusDiskFull);
+  }
   EXPECT_EQ(StreamWrite(h, 10, data.data()), kStatusDiskFull);
   StreamStatistics stats;
   ASSERT_EQ(GetStreamStatistics(h, &stats), kStatusOk);
@@ -401,14 +405,16 @@ TEST_F(StreamFile, AFailedSyncMakesTheCloseFail) {
   StreamHandle h = 0;
   ASSERT_EQ(OpenFileStreamForWrite(folder.WideFile("sync.bin").c_str(), &h), kStatusOk);
   ASSERT_EQ(StreamWrite(h, 3, "abc"), kStatusOk);
-  FileIoHooks hooks;
+  fakes::FileCallAnswers hooks;
   hooks.sync = [](int) {
     errno = EIO;
     return -1;
   };
-  SetFileIoHooksForTesting(hooks);
-  EXPECT_EQ(CloseFileStream(h, nullptr), kStatusOsFailure);
-  SetFileIoHooksForTesting(FileIoHooks{});
+  {
+    fakes::StandInFiles failing;
+    failing.answers = hooks;
+    EXPECT_EQ(CloseFileStream(h, nullptr), kStatusOsFailure);
+  }
   StreamRecord r;
   EXPECT_FALSE(LoadStream(h, &r));  // the slot is free all the same
 }

@@ -14,6 +14,7 @@
 #include "document/stream.h"
 #include "engine/objects/engine_init.h"
 #include "engine/runtime/exit_request.h"
+#include "engine/services/modules.h"
 
 namespace vel::testing_support {
 
@@ -78,9 +79,9 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
 // Each test gets a fresh engine stream table.
 class StreamTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(InitEngine(), 0); }
+  void SetUp() override { ASSERT_NE(InitEngine(ProgramModules()), 0); }
   void TearDown() override {
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
     ResetExitRequestForTesting();
   }
 

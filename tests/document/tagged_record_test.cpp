@@ -33,24 +33,19 @@ uint32_t Position(StreamHandle h) {
 
 // Records the largest allocation the engine asks the system for.
 struct LargestAllocation {
-  LargestAllocation() {
-    Largest() = 0;
-    SystemAllocator a;
-    a.alloc = [](size_t n) {
-      Largest() = std::max(Largest(), n);
-      return std::malloc(n == 0 ? 1 : n);
-    };
-    a.realloc = [](void* p, size_t n) {
-      Largest() = std::max(Largest(), n);
-      return std::realloc(p, n == 0 ? 1 : n);
-    };
-    SetSystemAllocatorForTesting(a);
-  }
-  ~LargestAllocation() { SetSystemAllocatorForTesting(SystemAllocator{}); }
+  LargestAllocation() { Largest() = 0; }
   static size_t& Largest() {
     static size_t largest = 0;
     return largest;
   }
+  fakes::StandInAllocator recording{[](size_t n) {
+                                      Largest() = std::max(Largest(), n);
+                                      return std::malloc(n == 0 ? 1 : n);
+                                    },
+                                    [](void* p, size_t n) {
+                                      Largest() = std::max(Largest(), n);
+                                      return std::realloc(p, n == 0 ? 1 : n);
+                                    }};
 };
 
 TEST_F(StreamRecords, AnOddRecordOnAPaddedStreamTakesOnePadByte) {

@@ -190,7 +190,7 @@ TEST_F(ToolDocumentTest, ATooledFileGivesItsToolListAlone) {
   std::vector<uint8_t> cut(bytes.begin(),
                            bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
 
-  ToolList* list = ReadToolListFile(write("工具.vel", bytes));
+  ToolList* list = ReadToolListFile(write("工具.vel", bytes), ProgramModules());
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->Count(), 2);
   EXPECT_EQ(list->owner, nullptr);
@@ -198,9 +198,10 @@ TEST_F(ToolDocumentTest, ATooledFileGivesItsToolListAlone) {
   EXPECT_EQ(list->ToolAt(0)->name, u"线段工具");
   ToolList::Free(list);
 
-  EXPECT_EQ(ReadToolListFile(write("text.vel", {'h', 'e', 'l', 'l', 'o'})), nullptr);
-  EXPECT_EQ(ReadToolListFile(write("cut.vel", cut)), nullptr);
-  EXPECT_EQ(ReadToolListFile((folder / "missing.vel").u16string()), nullptr);
+  EXPECT_EQ(ReadToolListFile(write("text.vel", {'h', 'e', 'l', 'l', 'o'}), ProgramModules()),
+            nullptr);
+  EXPECT_EQ(ReadToolListFile(write("cut.vel", cut), ProgramModules()), nullptr);
+  EXPECT_EQ(ReadToolListFile((folder / "missing.vel").u16string(), ProgramModules()), nullptr);
   std::filesystem::remove_all(folder);
 }
 
@@ -262,7 +263,7 @@ TEST_F(ToolDocumentTest, AToolThatCannotBeCopiedLeavesTheDocumentAsItWas) {
   EXPECT_EQ(ImportToolIntoDocument(nullptr, broken), kStatusFailure);
 
   Sketch* whole = AddToolWith(source, [](Sketch& tool) { Pt(tool, 7, 8); });
-  UninstallToolListHooks();  // the do-nothing hooks take no tool
+  UninstallToolListHooks(ProgramModules());  // the do-nothing hooks take no tool
   EXPECT_EQ(ImportToolIntoDocument(target.get(), whole), kStatusFailure);
   EXPECT_EQ(target->tools, nullptr);
   InstallToolListHooks(ProgramModules());

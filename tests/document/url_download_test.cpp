@@ -16,6 +16,8 @@
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/sketch.h"
+#include "fakes/scoped_service.h"
+#include "fakes/stand_in_files.h"
 #include "local_http_server.h"
 
 namespace vel::testing {
@@ -37,8 +39,6 @@ std::string Body(size_t n) {
 // after a number of polls (0: never).
 class FeedbackShell : public ShellServices {
  public:
-  FeedbackShell() { ProgramModules().Service<ShellServices>().Install(this); }
-  ~FeedbackShell() override { ProgramModules().Service<ShellServices>().Install(nullptr); }
   void BeginLongOperation(int32_t messageIndex, int32_t range, int32_t cancellable,
                           LongOperation** out) override {
     ++begun;
@@ -63,12 +63,13 @@ class FeedbackShell : public ShellServices {
   int cancelAfter = 0;
   int32_t message = -1;
   int32_t cancellable = -1;
+
+ private:
+  fakes::ScopedService<ShellServices> inPlace_{this};
 };
 
 class UpdateRecorder : public ViewServices {
  public:
-  UpdateRecorder() { ProgramModules().Service<ViewServices>().Install(this); }
-  ~UpdateRecorder() override { ProgramModules().Service<ViewServices>().Install(nullptr); }
   void RequestViewUpdate(Sketch* sketch, int32_t /*paintNow*/) override {
     ++updates;
     if (sketch != asked) ++othersAsked;
@@ -76,6 +77,9 @@ class UpdateRecorder : public ViewServices {
   int updates = 0;
   Sketch* asked = nullptr;  // the sketch the updates should name
   int othersAsked = 0;
+
+ private:
+  fakes::ScopedService<ViewServices> inPlace_{this};
 };
 
 class UrlDownloadTest : public ::testing::Test {
@@ -87,12 +91,9 @@ class UrlDownloadTest : public ::testing::Test {
       unsetenv(name);
     }
     ASSERT_TRUE(server.Running());
-    ASSERT_NE(InitEngine(), 0);  // the stream table
+    ASSERT_NE(InitEngine(ProgramModules()), 0);  // the stream table
   }
-  void TearDown() override {
-    SetDownloadLimitForTesting(0);
-    ShutdownEngine();
-  }
+  void TearDown() override { ShutdownEngine(ProgramModules()); }
 
   // Runs a job to its end, polling as the user-interface thread does.
   DownloadResult Fetch(const std::string& url) {
@@ -261,7 +262,7 @@ TEST_F(UrlDownloadTest, TheStateOnlyRises) {
 }
 
 TEST_F(UrlDownloadTest, AServerSendingTooMuchIsCutOff) {
-  SetDownloadLimitForTesting(6000);
+  fakes::TestFiles().downloadBytes = 6000;
   server.SetReply({200, Body(10000), "", 0, false});
   DownloadResult result = Fetch(server.Url("/big.vel"));
   EXPECT_EQ(result.state, kDownloadFailed);
@@ -292,7 +293,7 @@ int32_t CountTick(TimerTask* /*task*/, int32_t /*finishing*/) {
 // followed.
 TEST_F(UrlDownloadTest, TheEngineTimersRunWhileTheDownloadWaits) {
   UpdateRecorder views;
-  Sketch linked;
+  Sketch linked(ProgramModules());
   views.asked = &linked;
   TimerTask task;
   g_ticks = 0;

@@ -159,7 +159,7 @@ class PaintFixture : public ::testing::Test {
     ProgramModules().Service<PointerServices>().Install(&view);
     ProgramModules().Service<DrawServices>().Install(&draw);
     ResetCommandStateForTesting();
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     Rec().painted = sketch;
     sketch->canvas = ShortRect{0, 0, 999, 799};
     sketch->dirty = ShortRect::Empty();
@@ -167,14 +167,6 @@ class PaintFixture : public ::testing::Test {
   void TearDown() override {
     DestroySketch(sketch);
     ResetCommandStateForTesting();
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<EditorServices>().Install(nullptr);
-    ProgramModules().Service<DocumentServices>().Install(nullptr);
-    ProgramModules().Service<ShellServices>().Install(nullptr);
-    ProgramModules().Service<CommandServices>().Install(nullptr);
-    ProgramModules().Service<ViewServices>().Install(nullptr);
-    ProgramModules().Service<PointerServices>().Install(nullptr);
-    ProgramModules().Service<DrawServices>().Install(nullptr);
     ClassTable() = savedClasses_;
     Rec() = Recorder{};
   }

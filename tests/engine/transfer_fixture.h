@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/object_storage.h"
@@ -67,7 +68,7 @@ inline double GetDouble(const std::vector<uint8_t>& b, size_t at) {
 
 class SketchFixture : public ::testing::Test {
  protected:
-  void SetUp() override { sketch = CreateSketch(nullptr); }
+  void SetUp() override { sketch = CreateSketch(nullptr, ProgramModules()); }
   void TearDown() override { DestroySketch(sketch); }
 
   // A context in the fixture's sketch.

@@ -27,6 +27,7 @@
 #include "engine/sketch/transfer_context.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/strings/packed_real.h"
+#include "fakes/fake_waits.h"
 #include "fakes/scoped_service.h"
 #include "interaction/action_button_codec.h"
 #include "interaction/action_button_environment.h"
@@ -557,10 +558,9 @@ class HideShowFlashTest : public ActionButtonTest {
   void SetUp() override {
     ActionButtonTest::SetUp();
     FlashSteps().clear();
-    SetFlashWaiterForTesting(&RecordFlashStep);
+    fakes::TestWaits().flashStep = &RecordFlashStep;
   }
   void TearDown() override {
-    SetFlashWaiterForTesting(nullptr);
     FlashWatched() = nullptr;
     ActionButtonTest::TearDown();
   }
@@ -874,7 +874,7 @@ TEST_F(ActionButtonTest, ChangingHowARunningSeriesRunsStopsItFirst) {
 // A series runs in the sketch that holds it, beside the fixture's: its
 // actions, its timed list and its end are that sketch's.
 TEST_F(ActionButtonTest, ASeriesRunsInItsOwnSketchBesideTheCurrentOne) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ActionButton* m1 = nullptr;
   ActionButton* m2 = nullptr;
   ActionButton* s = nullptr;
@@ -898,7 +898,7 @@ TEST_F(ActionButtonTest, ASeriesRunsInItsOwnSketchBesideTheCurrentOne) {
 // A page link follows the pages of the document its own sketch belongs to,
 // not the fixture sketch's.
 TEST_F(ActionButtonTest, APageLinkAsksAboutThePagesOfItsOwnSketch) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ActionButton* link = nullptr;
   makeIn = other;
   link = Make(kButtonPageLink, {}, false);
@@ -967,7 +967,7 @@ TEST(LinkTargetNumberTest, TheChosenButtonKeepsItsNumberOrTakesAFreshOne) {
 }
 
 TEST_F(ActionButtonTest, APageLinkAimsAtAnotherPagesButtonAndNumbersIt) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   env.pages = {sketch, other};
   makeIn = other;
   ActionButton* hide = Make(kButtonHide, {Pt(*other, 1, 1)});

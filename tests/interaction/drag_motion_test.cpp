@@ -71,7 +71,7 @@ class DragMotionTest : public InteractionFixture {
 TEST_F(DragMotionTest, OnlyTheDraggedSketchsTickStepsTheDrag) {
   ASSERT_EQ(Begin(a, At(100, 100)), kStatusOk);
   SetDragTarget(PointD{160, 140}, false);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   EXPECT_TRUE(AdvanceDrag(*other).IsEmpty());
   ExpectAt(a, 100, 100);
@@ -275,7 +275,7 @@ TEST_F(DragMotionTest, ANewDragEndsTheRunningOne) {
 }
 
 TEST_F(DragMotionTest, TickLabelDragsConvertOnlyTheCoordinateAlongTheAxis) {
-  ClassAccess access = Access();
+  ClassAccess access = Access(*sketch);
   access.axisFrame = [](const GObj*, PointD* origin, double* unit, int32_t* horizontal) {
     *origin = PointD{50, 300};
     *unit = 20.0;
@@ -286,7 +286,7 @@ TEST_F(DragMotionTest, TickLabelDragsConvertOnlyTheCoordinateAlongTheAxis) {
   GObj* axis = Pt(0, 0);  // stands in for the axis: only its frame is read
   AxisDragData data{axis, 2.0, 10.0};
   // x := (x - (origin + offset)) / scale / unit + start x
-  const PointD p = PointerToAxisUnits(PointD{140, 77}, data, PointD{5, 6});
+  const PointD p = PointerToAxisUnits(*sketch, PointD{140, 77}, data, PointD{5, 6});
   EXPECT_DOUBLE_EQ(p.x, (140.0 - 60.0) / 2.0 / 20.0 + 5.0);
   EXPECT_EQ(p.y, 77.0);
   access.axisFrame = [](const GObj*, PointD* origin, double* unit, int32_t* horizontal) {
@@ -296,16 +296,16 @@ TEST_F(DragMotionTest, TickLabelDragsConvertOnlyTheCoordinateAlongTheAxis) {
     return true;
   };
   ReplaceClassAccess(access);
-  const PointD v = PointerToAxisUnits(PointD{140, 250}, data, PointD{5, 6});
+  const PointD v = PointerToAxisUnits(*sketch, PointD{140, 250}, data, PointD{5, 6});
   EXPECT_EQ(v.x, 140.0);
   EXPECT_DOUBLE_EQ(v.y, (310.0 - 250.0) / 2.0 / 20.0 + 6.0);
   // The unit at the press, when known, stands for the current one.
   data.unit = 40.0;
-  EXPECT_DOUBLE_EQ(PointerToAxisUnits(PointD{140, 250}, data, PointD{5, 6}).y,
+  EXPECT_DOUBLE_EQ(PointerToAxisUnits(*sketch, PointD{140, 250}, data, PointD{5, 6}).y,
                    (310.0 - 250.0) / 2.0 / 40.0 + 6.0);
   // A zero scale would divide by zero: the pointer stays as it is.
   data.scale = 0.0;
-  EXPECT_EQ(PointerToAxisUnits(PointD{140, 250}, data, PointD{5, 6}).y, 250.0);
+  EXPECT_EQ(PointerToAxisUnits(*sketch, PointD{140, 250}, data, PointD{5, 6}).y, 250.0);
 }
 
 TEST_F(DragMotionTest, AnAxisPressOffItsTickLabelsDoesNotStart) {
@@ -362,7 +362,7 @@ TEST_F(DragMotionTest, ANeighbourFourPixelsAwaySnapsAndFiveDoesNot) {
 // neighbour is found where its own sketch now has it, in a sketch that is
 // not the fixture's.
 TEST_F(DragMotionTest, ANeighbourIsFoundWhereItsSketchNowShowsIt) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = other->visibleRect = sketch->visibleRect;
   GObj* neighbour = Pt(*other, 100, 100);

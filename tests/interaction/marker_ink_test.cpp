@@ -16,6 +16,7 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/activities.h"
 #include "engine/sketch/selection.h"
+#include "fakes/fake_clock.h"
 #include "fakes/scoped_service.h"
 #include "interaction/ink_geometry.h"
 #include "interaction/ink_packets.h"
@@ -194,7 +195,7 @@ class MarkerInkTest : public InteractionFixture {
   void SetUp() override {
     InteractionFixture::SetUp();
     AllocateReserves();
-    SetClockSourceForTesting(2, 1000, &FakeClock);
+    fakes::UseClock(2, 1000, &FakeClock);
     g_now = 1000;
     fakes::ReplaceService<PointerServices>(nullptr);
     InstallPointerStateMachine(ProgramModules(), TestWorkspace());
@@ -210,7 +211,6 @@ class MarkerInkTest : public InteractionFixture {
     UninstallMarkerTool();
     UninstallMarkerInk();
     ResetWhiteboard();
-    SetClockSourceForTesting(0, 0, nullptr);
     InteractionFixture::TearDown();
   }
   static PointerStateMachine& Machine() { return TestMachine(); }
@@ -395,7 +395,7 @@ TEST_F(MarkerInkTest, ACancelledStrokeKeepsNoPoint) {
 }
 
 TEST_F(MarkerInkTest, ASketchThatGoesAwayTakesItsUncommittedInkWithIt) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   // Drawn in a view of the other sketch, not the fixture's.
   drawOn = other;
   sketch->dirty = ShortRect::Empty();
@@ -485,7 +485,7 @@ class WhiteboardTest : public ::testing::Test {
 TEST_F(WhiteboardTest, TheFirstContactIsThePointerAndTheSecondATouchContact) {
   using S = RecordingBoardView::Sent;
   using E = RecordingTouchTarget::Entry;
-  Sketch* shown = CreateSketch(nullptr);
+  Sketch* shown = CreateSketch(nullptr, ProgramModules());
   view.shows = shown;
   WhiteboardContactDown(C(1, 10));
   WhiteboardContactDown(C(2, 50));

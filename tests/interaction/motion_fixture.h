@@ -10,6 +10,7 @@
 #include "engine/sketch/activities.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/undo_hooks.h"
+#include "fakes/fake_clock.h"
 #include "interaction/motion_button_link.h"
 #include "interaction/motion_create.h"
 #include "interaction/motion_list.h"
@@ -52,7 +53,7 @@ struct MotionHarness {
   void Begin(Sketch& sketch) {
     motionSketch = &sketch;
     Now() = 1000;
-    SetClockSourceForTesting(2, 1000, &ReadClock);
+    fakes::UseClock(2, 1000, &ReadClock);
     SetSpeedUnit(kDefaultSpeedUnit);
     // The real motion module takes the place of the test services' fake.
     ProgramModules().Service<MotionServices>().Install(nullptr);
@@ -65,7 +66,6 @@ struct MotionHarness {
     SetTouchGrabWithoutDrag(false);
     ForgetSketchMotions(sketch);
     SetActivity(kAllActivities, false);
-    SetClockSourceForTesting(2, 1000, nullptr);
   }
   // One frame tick of the motions; the clock moves by ms first.
   int32_t Tick(int64_t ms = 33) const {

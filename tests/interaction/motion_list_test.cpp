@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_record.h"
@@ -123,7 +124,7 @@ TEST_F(MotionListTest, APausedSketchKeepsItsTickAndTouchMotionsStillMove) {
 TEST_F(MotionListTest, EachSketchAnswersForItsOwnMotions) {
   GObj* here = Pt(200, 200);
   Start(NewMotion(*sketch, kWanderMotion, here, nullptr, 0, 3.0));
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   GObj* there = Pt(*other, 100, 100);
   bool isNew = false;
   ASSERT_EQ(StartMotion(*other, nullptr, NewMotion(*other, kWanderMotion, there, nullptr, 0, 3.0),
@@ -162,7 +163,7 @@ TEST_F(MotionListTest, MotionsStopWhenAnObjectTheyInvolveGoes) {
   Start(NewMotion(*sketch, kPathMotion, p, circle, kEndWrap, 3.0), button);
   Start(NewMotion(*sketch, kWanderMotion, free, nullptr, 0, 3.0), button);
   // The motions of the object's own sketch stop, not another's.
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   NotifyObjectGone(*sketch, circle);
   DestroySketch(other);
   ASSERT_NE(FirstMotion(*sketch), nullptr);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/string_list.h"
+#include "engine/services/modules.h"
 #include "engine/strings/packed_real.h"
 #include "motion_fixture.h"
 #include "value_test_support.h"
@@ -91,7 +92,7 @@ TEST_F(MotionPageTest, ACustomSpeedShowsAThirdAndStoresThreeTimesTheTypedValue) 
 // The page reads its targets in the sketch it was opened on, not in the
 // fixture's.
 TEST_F(MotionPageTest, APageReadsItsTargetsInItsOwnSketch) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* p = Pt(*other, 10, 10);
   ASSERT_NE(p, nullptr);

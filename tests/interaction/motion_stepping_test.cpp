@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/strings/packed_real.h"
 #include "fakes/scoped_service.h"
@@ -68,7 +69,7 @@ TEST_F(MotionSteppingTest, ATickStepsOnlyTheMotionsOfItsOwnSketch) {
   GObj* p = OnCircle(circle, 0.0);
   const PointD start = Pos(p);
   Start(NewMotion(*sketch, kPathMotion, p, circle, kEndWrap, 3.0 * SpeedUnit()));
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   Now() += 33;
   EXPECT_EQ(StepRunningMotions(*other), 0);  // nothing runs there

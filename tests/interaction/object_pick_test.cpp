@@ -112,7 +112,7 @@ TEST_F(ObjectPickTest, TheAcceptedObjectUnderThePointerBecomesTheLitCandidate) {
 // second document's object under the pointer is lit and unlit there.
 TEST_F(ObjectPickTest, ThePickLightsTheObjectOfTheSketchItIsHanded) {
   GObj* here = Pt(100, 100);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   other->visibleRect = sketch->visibleRect;
   GObj* there = Pt(*other, 100, 100);
   ASSERT_NE(there, nullptr);
@@ -353,7 +353,7 @@ TEST_F(ObjectPickTest, EmphasisShowsAHiddenObjectAndItsLabelUntilAnotherTakesIt)
 // The emphasis lights an object of the sketch it is given and gives the
 // look back there, while another sketch's object is lit meanwhile.
 TEST_F(ObjectPickTest, EmphasisWorksInTheSketchItIsGivenBesideTheCurrentOne) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->visibleRect = sketch->visibleRect;
   GObj* there = Pt(*other, 100, 100);

@@ -342,7 +342,7 @@ TEST_F(PointerMachineTest, ARightPressSelectsStopsActivitiesAndOpensTheContextMe
 // it; a click and a double click there reach the handlers with it.
 TEST_F(PointerMachineTest, EventsActOnTheSketchTheyCarryNotTheCurrentOne) {
   GObj* here = Pt(100, 100);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->visibleRect = sketch->visibleRect;
   GObj* there = Pt(*other, 100, 100);

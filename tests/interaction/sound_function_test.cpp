@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/sketch/genus_table.h"
 #include "engine/strings/messages.h"
 #include "expression_test_support.h"
+#include "fakes/scoped_service.h"
 #include "interaction/audio_sink.h"
 #include "interaction/sound_check.h"
 #include "interaction/tone_generator.h"
@@ -55,10 +57,7 @@ class SoundFunctionTest : public ValueFixture {
     ValueFixture::SetUp();
     sketch->defaults.angleUnit = 0;
     // The fixture's shell makes way for one that answers.
-    saved = &ShellSvc();
-    ProgramModules().Service<ShellServices>().Install(nullptr);
-    ASSERT_TRUE(ProgramModules().Service<ShellServices>().Install(&shell));
-    ResetSoundQuestions();
+    answering.emplace(&shell);
     // The message texts of StringList::Message the questions are made of.
     const std::pair<int32_t, const char16_t*> texts[] = {
         {123, u"角度单位"}, {124, u"改用弧度？"}, {156, u"声音问题"}, {158, u"不振荡"},
@@ -66,11 +65,6 @@ class SoundFunctionTest : public ValueFixture {
     };
     for (const auto& [entry, text] : texts)
       services.command.strings.push_back({{StringList::Message, entry}, text});
-  }
-  void TearDown() override {
-    ProgramModules().Service<ShellServices>().Install(nullptr);
-    ProgramModules().Service<ShellServices>().Install(saved);
-    ValueFixture::TearDown();
   }
   GObj* Function(std::string_view source) {
     CalculationRequest request;
@@ -89,8 +83,10 @@ class SoundFunctionTest : public ValueFixture {
     return obj;
   }
 
-  ShellServices* saved = nullptr;
   AnsweringShell shell;
+  // In place of the fixture's shell from the set-up on, until the fixture
+  // goes (before the shell does).
+  std::optional<fakes::ScopedService<ShellServices>> answering;
 };
 
 TEST_F(SoundFunctionTest, CompiledFunctionGivesTheFormulasSamples) {

@@ -18,6 +18,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
+#include "fakes/fake_clock.h"
 #include "fakes/scoped_service.h"
 #include "interaction/marker_tool.h"
 #include "interaction/object_pair_construction.h"
@@ -39,7 +40,7 @@ class TickMarkToolTest : public InteractionFixture {
   void SetUp() override {
     InteractionFixture::SetUp();
     AllocateReserves();
-    SetClockSourceForTesting(2, 1000, &TickClock);
+    fakes::UseClock(2, 1000, &TickClock);
     g_tickNow = 1000;
     saved = DefaultTickMarkSettings();
     SetDefaultTickMarkSettings(TickMarkSettings{});
@@ -54,7 +55,6 @@ class TickMarkToolTest : public InteractionFixture {
     Machine().Reset(sketch);
     UninstallMarkerTool();
     SetDefaultTickMarkSettings(saved);
-    SetClockSourceForTesting(0, 0, nullptr);
     InteractionFixture::TearDown();
   }
   static PointerStateMachine& Machine() { return TestMachine(); }
@@ -225,7 +225,7 @@ TEST_F(SharedEndpointTest, AHiddenDefiningPointIsShownForTheBatch) {
   const size_t before = ListOrder().size();
   ObjectPairResult made;
   // The straights' own sketch is worked on, not another one.
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   const bool built = ConstructFromSharedEndpoint(*sketch, first, second, kPairMakesPoints, &made);
   DestroySketch(other);
   ASSERT_TRUE(built);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/runtime/touch_contacts.h"
+#include "engine/services/modules.h"
 #include "motion_fixture.h"
 
 namespace vel::testing {
@@ -43,7 +44,7 @@ TEST_F(TouchInputTest, AFingerDragsThePointUnderIt) {
 TEST_F(TouchInputTest, AFingerGrabsInTheSketchOfItsViewNotTheCurrentOne) {
   SetTouchGrabWithoutDrag(true);
   GObj* p = Pt(100, 100);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   TouchContact* contact = TouchContactBegin(sketch, PointD{100, 100}, 4);
   ASSERT_NE(contact, nullptr);

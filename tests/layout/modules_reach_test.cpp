@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::set<std::string> kStillReading = {
-    "commands", "constructions", "custom_tools", "dialogs", "document",
-    "engine",   "interaction",   "render",       "text",    "values",
+    "commands",    "constructions", "dialogs", "document", "engine",
+    "interaction", "render",        "text",    "values",
 };
 
 // Files per library (first folder under src) that call ProgramModules().

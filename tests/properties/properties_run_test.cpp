@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "fakes/scoped_service.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"
 #include "properties/function_page_row.h"
@@ -247,7 +249,6 @@ TEST_F(PropertiesRunTest, TheTitleFallsBackToTheLabelAndThenToTheLabelAlone) {
   EXPECT_LE(g_title.size(), 256u);
   ASSERT_FALSE(g_title.empty());
   EXPECT_FALSE(g_title.back() >= 0xD800 && g_title.back() <= 0xDBFF);
-  ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
 }
 
 // The real Object row on a real point.
@@ -406,18 +407,9 @@ class MergingLabels : public LabelServices {
 // The Label page's style: what OK gives the label's text.
 class LabelStyleTest : public ObjectPageTest {
  protected:
-  void TearDown() override {
-    // Back to the default first: a slot refuses a second implementation.
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(previous_);
-    ObjectPageTest::TearDown();
-  }
   void SetUp() override {
     ObjectPageTest::SetUp();
-    auto& slot = ProgramModules().Service<LabelServices>();
-    previous_ = slot.Installed() ? &slot.Get() : nullptr;
-    slot.Install(nullptr);
-    slot.Install(&labels_);
+    labelsInPlace_.emplace(&labels_);
     TextStyle labels;
     labels.size = 12;
     labels.weight = 1;
@@ -434,7 +426,9 @@ class LabelStyleTest : public ObjectPageTest {
     run.FreeBlocks();
   }
   MergingLabels labels_;
-  LabelServices* previous_ = nullptr;
+  // In place of the fixture's labels from the set-up on, until the fixture
+  // goes (before the labels do).
+  std::optional<fakes::ScopedService<LabelServices>> labelsInPlace_;
   static void Type(DialogField* page, const std::u16string& text) {
     std::copy(text.begin(), text.end(), page[kLabelFieldText].value.text);
     page[kLabelFieldText].value.text[text.size()] = 0;

@@ -168,7 +168,6 @@ TEST_F(StylePageRowsTest, APiAxisInDegreesAsksOnceAndYesSwitchesToRadians) {
   } cases[] = {{1, true, 1, 0}, {1, false, 1, 1}, {0, true, 0, 0}};
   for (const auto& c : cases) {
     // The question's answer comes from a shell that records it.
-    ProgramModules().Service<ShellServices>().Install(nullptr);
     fakes::BoxRecordingShell shell;
     shell.messageBoxAnswer = c.answer;
     sketch->defaults.angleUnit = c.unit;

@@ -7,6 +7,7 @@
 #include "constructions/straight.h"
 #include "draw_test_support.h"
 #include "engine/base/object_class.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "render/angle_marks.h"
 #include "render/draw_rules.h"
@@ -262,7 +263,7 @@ TEST_F(DrawObjects, APagePrintsItsOwnSketchBesideAnother) {
   const QImage expected = print();
   ASSERT_FALSE(InkedBox(expected).isEmpty());
   ASSERT_TRUE(IsWhite(expected, 199, 199));
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(print(), expected) << "another sketch";
   DestroySketch(other);

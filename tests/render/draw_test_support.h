@@ -64,7 +64,7 @@ class SketchScene : public ::testing::Test {
     savedClasses = ClassTable();
     InstallConstructions(ProgramModules());
     InstallClassDrawing(ProgramModules());
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     sketch->canvas = ShortRect{0, 0, 1600, 1000};
     sketch->visibleRect = sketch->canvas;
   }

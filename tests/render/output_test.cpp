@@ -20,7 +20,7 @@ struct RenderOutputScaling : ::testing::Test {
   Sketch* sketch = nullptr;
   OutputRecord settings;
   void SetUp() override {
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     ASSERT_NE(sketch, nullptr);
     SetScreenPixelsPerInch(96);
     settings.Init();
@@ -134,7 +134,6 @@ TEST_F(RenderOutputScaling, ServicesReportTheOutputTransform) {
   EXPECT_DOUBLE_EQ(CurrentOutputState().scale, 1.0);
   CurrentOutputState().active = 0;
   EXPECT_FALSE(DrawSvc().OutputScalingInProgress());
-  ProgramModules().Service<DrawServices>().Install(nullptr);
 }
 
 TEST_F(RenderOutputScaling, PrintingWritesAPdf) {

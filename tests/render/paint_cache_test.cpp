@@ -12,6 +12,7 @@
 #include "constructions/straight.h"
 #include "draw_test_support.h"
 #include "engine/paint/paint_split.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "render/band_cache.h"
 #include "render/draw_rules.h"
@@ -281,7 +282,7 @@ TEST_F(Bands, BandsPaintTheSketchOfTheirKey) {
   };
   const int own = drawnTiles();
   ASSERT_GT(own, 0);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   const int behind = drawnTiles();
   DestroySketch(other);

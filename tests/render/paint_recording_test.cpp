@@ -14,6 +14,7 @@
 #include <random>
 
 #include "render/band_replay.h"
+#include "render/solid_strokes.h"
 #include "render_test_support.h"
 
 namespace vel::testing {
@@ -314,6 +315,60 @@ TEST(PaintRecording, DirectStrokesPaintTheSameInAnyBandsAndCloseToStraight) {
     p.fillRect(QRect(40, 30, 200, 150), Qt::black);
   }
   EXPECT_LE(WorstChannelDifference(outside, outsideStraight), 110);
+}
+
+// Played in bands, a direct stroke lands exactly where the rasteriser puts
+// it when handed the points the painter's transform maps, its colour at
+// the painter's opacity: the translations (the view's origin, each band's
+// rows) and the colours worked out once per pen change no pixel.
+TEST(PaintRecording, DirectStrokesLandWhereThePaintersTransformPutsThem) {
+  struct Case {
+    QPointF origin;
+    double opacity;
+  };
+  const Case cases[] = {{{0, 0}, 1.0}, {{-37.25, 18.5}, 1.0}, {{120.375, -61.125}, 0.6}};
+  for (const Case& c : cases) {
+    const QTransform transform = QTransform::fromTranslate(c.origin.x(), c.origin.y());
+    const QPen ring = StylePen(QColor(30, 40, 200, 230), 3);
+    QPen line = StylePen(QColor(200, 90, 20), 2.5);
+    line.setCapStyle(Qt::SquareCap);
+    const QPointF centre(101.3, 77.8);
+    const QLineF across(-20.2, 190.4, 300.6, -10.1);
+    QPainterPath segment;
+    segment.moveTo(35.5, 20.25);
+    segment.lineTo(250.5, 160.75);
+    const auto paint = [&](QPainter& p) {
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.setTransform(transform);
+      p.setOpacity(c.opacity);
+      p.setBrush(Qt::NoBrush);
+      p.setPen(ring);
+      p.drawEllipse(centre, 52.5, 52.5);
+      p.setPen(line);
+      p.drawLine(across);
+      p.drawPath(segment);
+    };
+    QImage expected = MakeImage(kRecordingWidth, kRecordingHeight, Qt::gray);
+    const PixelTarget target{expected.bits(), expected.bytesPerLine(), expected.rect()};
+    const auto colour = [&](const QPen& pen) {
+      QColor premultiplied = pen.color();
+      premultiplied.setAlphaF(static_cast<float>(premultiplied.alphaF() * c.opacity));
+      return qPremultiply(premultiplied.rgba());
+    };
+    StrokeCircle(target, transform.map(centre), 52.5, 1.5, colour(ring));
+    ASSERT_TRUE(StrokeLine(target, transform.map(across.p1()), transform.map(across.p2()), 1.25,
+                           true, colour(line)));
+    ASSERT_TRUE(StrokeLine(target, transform.map(QPointF(35.5, 20.25)),
+                           transform.map(QPointF(250.5, 160.75)), 1.25, true, colour(line)));
+    const auto recording = Recorded(expected, paint);
+    recording->SetDirectStrokes(true);
+    QThreadPool pool;
+    pool.setMaxThreadCount(3);
+    for (int bands : {1, 7, 16}) {
+      EXPECT_EQ(Played(*recording, bands, &pool), expected)
+          << bands << " bands, origin " << c.origin.x() << "," << c.origin.y();
+    }
+  }
 }
 
 // What the rasterisers do not draw is left to the painter: played with

@@ -20,6 +20,7 @@
 #include "constructions/trace_samples.h"
 #include "draw_test_support.h"
 #include "engine/base/object_class.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "render/draw_rules.h"
 #include "render/layer_buffer.h"
@@ -473,7 +474,7 @@ TEST_F(SampledShapes, ASectorFamilyOfASketchBesideAnotherIsNotThinned) {
   auto locus = ShapesMakeLocus();
   locus->sampleCount = 32;
 
-  Sketch* shown = CreateSketch(nullptr);
+  Sketch* shown = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(shown, nullptr);
   while (shown->At(sector->self) == nullptr) {
     ASSERT_NE(fakes::CreatePlacedPoint(*shown, 5, 5), nullptr);

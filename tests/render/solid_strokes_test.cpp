@@ -290,7 +290,9 @@ TEST(SolidStrokes, StrokesPaintTheSameWhateverPartTheClipLeaves) {
     }
   }
   for (double radius : {3.0, 6.5, 13.3, 31.7, 250.2}) {
-    for (double halfWidth : {0.5, 1.5}) {
+    // Wider pens give runs of whole pixels, which are told apart from
+    // the edge pixels without their distances' roots.
+    for (double halfWidth : {0.5, 1.5, 4.25}) {
       const QPointF centre(44.6, 35.2 + (radius > 100 ? 240 : 0));
       QImage whole = background;
       StrokeCircle(Over(&whole, whole.rect()), centre, radius, halfWidth, 0xc0208040u);

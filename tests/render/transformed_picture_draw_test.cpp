@@ -117,7 +117,7 @@ TEST_F(TransformedPictureDrawing, EmphasizedPictureShowsItsBorder) {
 }
 
 TEST_F(TransformedPictureDrawing, SamplerBlendsPixelCentresAndClampsOutside) {
-  const PictureSamplerServices& s = PictureSampling();
+  const PictureSamplerServices& s = ProgramModules().Hooks<PictureSamplerServices>().Get();
   ASSERT_NE(s.open, nullptr);
   const uint32_t pixels[2] = {0xFF0000FF, 0xFFFF0000};  // blue, red
   PictureImage* image = PictureFromOpaquePixels(2, 1, pixels, 2);

@@ -31,6 +31,8 @@ namespace vel::testing {
 
 class ConstructionFixture : public fakes::EngineFixture {
  protected:
+  using EngineFixture::EngineFixture;
+
   void SetUp() override {
     EngineFixture::SetUp();
     InstallConstructions(ProgramModules());

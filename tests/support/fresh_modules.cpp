@@ -3,15 +3,23 @@
 // its fixture and dropped after it, so that what one test installs, puts
 // on screen or leaves half done never reaches the next and nothing is
 // given back by hand.
+#include "fresh_modules.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/services/modules.h"
 #include "engine/sketch/workspace.h"
 
 namespace vel::testing_support {
 namespace {
+
+std::vector<std::shared_ptr<void>>& Kept() {
+  static std::vector<std::shared_ptr<void>> kept;
+  return kept;
+}
 
 class FreshModulesPerTest : public ::testing::EmptyTestEventListener {
  public:
@@ -22,6 +30,7 @@ class FreshModulesPerTest : public ::testing::EmptyTestEventListener {
     workspaceScope_ = std::make_unique<WorkspaceScope>(*workspace_);
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
+    while (!Kept().empty()) Kept().pop_back();
     workspaceScope_.reset();
     workspace_.reset();
     scope_.reset();
@@ -41,4 +50,9 @@ const bool g_registered = [] {
 }();
 
 }  // namespace
+
+void KeepUntilTestEnd(std::shared_ptr<void> object) {
+  Kept().push_back(std::move(object));
+}
+
 }  // namespace vel::testing_support

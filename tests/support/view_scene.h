@@ -39,7 +39,7 @@ class ViewScene : public ::testing::Test {
     InstallConstructions(ProgramModules());
     InstallClassDrawing(ProgramModules());
     InstallSketchViewServices(ProgramModules());
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     ASSERT_NE(sketch, nullptr);
     sketch->canvas = ShortRect{-2000, -2000, 4000, 4000};
   }
@@ -47,7 +47,6 @@ class ViewScene : public ::testing::Test {
     view.reset();
     DestroySketch(sketch);
     ClassTable() = savedClasses;
-    ProgramModules().Service<ViewServices>().Install(nullptr);
   }
 
   void BuildTriangle() {

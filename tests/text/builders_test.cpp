@@ -318,7 +318,7 @@ TEST_F(BuilderTest, UnitTexts) {
 TEST_F(BuilderTest, UnitTextsFollowTheGivenSketchBesideTheCurrentOne) {
   sketch->defaults.lengthUnit = 1;
   sketch->defaults.angleUnit = 1;
-  Sketch other;
+  Sketch other(ProgramModules());
   other.defaults.lengthUnit = 1;
   other.defaults.angleUnit = 0;
   EXPECT_EQ(Text(Tree(BuildUnitText(&other, 1, 0, nullptr)).get()), u"<T'弧度'>");
@@ -326,7 +326,7 @@ TEST_F(BuilderTest, UnitTextsFollowTheGivenSketchBesideTheCurrentOne) {
             u"<H<T' '><S+2</<T'弧度'><T'厘米'>>>>");
   EXPECT_EQ(Text(Tree(BuildUnitText(sketch, 1, -1, nullptr)).get()),
             u"<H<T' '><S+2</<T'度'><T'厘米'>>>>");
-  Sketch fresh;
+  Sketch fresh(ProgramModules());
   EXPECT_EQ(Text(Tree(BuildUnitText(nullptr, 2, 1, nullptr)).get()),
             Text(Tree(BuildUnitText(&fresh, 2, 1, nullptr)).get()));
 }
@@ -468,7 +468,7 @@ TEST_F(BuilderTest, ALinkNamesTheObjectOfItsTextsSketch) {
   GObj* a = Pt(0, 0);
   TextReferenceLink link;
   link.object = a->self;
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* found = ReferenceLinkObject(sketch, &link);
   DestroySketch(other);
@@ -788,14 +788,16 @@ TEST_F(BuilderTest, MarkedObjectsNameTheTransformationsGivens) {
     Tree owned(node);
     return node != nullptr ? WritePlainTextUtf8(node) : std::string("(null)");
   };
-  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 7)), "(null)") << "nothing marked";
+  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, FieldTextKind::AboutCentre)), "(null)")
+      << "nothing marked";
   mark(0, a, 3);
-  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 7)), "关于中心" + Narrow(L(a)));
+  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, FieldTextKind::AboutCentre)),
+            "关于中心" + Narrow(L(a)));
   {
     // The marks are those of the sketch named, not of another open one.
-    Sketch* other = CreateSketch(nullptr);
+    Sketch* other = CreateSketch(nullptr, ProgramModules());
     ASSERT_NE(other, nullptr);
-    const std::string named = plain(BuildMarkedFieldText(sketch, 7));
+    const std::string named = plain(BuildMarkedFieldText(sketch, FieldTextKind::AboutCentre));
     DestroySketch(other);
     EXPECT_EQ(named, "关于中心" + Narrow(L(a)));
   }
@@ -803,21 +805,23 @@ TEST_F(BuilderTest, MarkedObjectsNameTheTransformationsGivens) {
   mark(6, a, 0);
   mark(7, b, 0);
   mark(8, c, 0);
-  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 3)), "(null)") << "group not complete";
+  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, FieldTextKind::MarkedAngle)), "(null)")
+      << "group not complete";
   mark(5, nullptr, 3);
-  Tree angle(BuildMarkedFieldText(sketch, 3));
+  Tree angle(BuildMarkedFieldText(sketch, FieldTextKind::MarkedAngle));
   EXPECT_EQ(Text(angle.get()), u"<H<!D0><T'" + L(c) + u"'><T'" + L(b) + u"'><T'" + L(a) + u"'>>");
   // A ratio of two segments; an empty denominator reads "t".
   GObj* ab = Build(ConstraintRow::Segment, {a, b});
   mark(15, nullptr, 3);
   mark(17, ab, 0);
-  EXPECT_EQ(Text(Tree(BuildMarkedFieldText(sketch, 4)).get()), u"</<T'" + L(ab) + u"'><T't'>>");
+  EXPECT_EQ(Text(Tree(BuildMarkedFieldText(sketch, FieldTextKind::MarkedRatio)).get()),
+            u"</<T'" + L(ab) + u"'><T't'>>");
   // A class that knows better decides what is complete.
   DescriptionAccess access;
   access.markGroupComplete = [](int32_t) { return false; };
   ProgramModules().Hooks<DescriptionAccess>().Install(access);
-  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 7)), "(null)");
-  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 0)), "(null)")
+  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, FieldTextKind::AboutCentre)), "(null)");
+  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, FieldTextKind::OwnText)), "(null)")
       << "the dialog's own texts are not marks";
 }
 
@@ -830,13 +834,13 @@ TEST_F(BuilderTest, DialogFieldLineAboutTheDialogsObject) {
   DialogFieldTextData data;
   data.sketch = sketch;
   data.object = ab;
-  Tree line(BuildDialogFieldText(data, 8));
+  Tree line(BuildDialogFieldText(data, FieldTextKind::ObjectLine));
   ASSERT_TRUE(line);
   EXPECT_EQ(WritePlainTextUtf8(line.get()).find(Narrow(L(b))) != std::string::npos, true)
       << WritePlainTextUtf8(line.get());
   EXPECT_EQ(Text(line.get()).find(L(a)), std::u16string::npos);
   data.object = nullptr;
-  EXPECT_EQ(Text(BuildDialogFieldText(data, 8)), u"(null)");
+  EXPECT_EQ(Text(BuildDialogFieldText(data, FieldTextKind::ObjectLine)), u"(null)");
 }
 
 // Texts about objects of a sketch that is not the current one read that
@@ -847,7 +851,7 @@ TEST_F(BuilderTest, TextsReadTheObjectsSketchNotTheCurrentOne) {
   GObj* p = Pt(5, 5);
   GObj* q = Pt(7, 7);
   Build(ConstraintRow::Segment, {p, q});
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   Pt(*other, 0, 0);
   GObj* b = Pt(*other, 30, 40);
@@ -881,7 +885,7 @@ TEST_F(BuilderTest, TextsReadTheObjectsSketchNotTheCurrentOne) {
 // A function's label in a dialog field is italic as the dialog's sketch
 // prefers, whatever the current sketch prefers.
 TEST_F(BuilderTest, FunctionLabelFieldFollowsTheDialogsSketch) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->defaults.italicLabels = 1;
   // Only the genus makes the field name it as a function, f(t).
@@ -892,14 +896,14 @@ TEST_F(BuilderTest, FunctionLabelFieldFollowsTheDialogsSketch) {
   data.object = f;
   for (int32_t current : {0, 1}) {
     sketch->defaults.italicLabels = current;
-    Tree label(BuildDialogFieldText(data, 12));
+    Tree label(BuildDialogFieldText(data, FieldTextKind::ObjectLabel));
     ASSERT_TRUE(label);
     const std::u16string text = Text(label.get());
     EXPECT_NE(text.find(u"<S"), std::u16string::npos) << "current prefers " << current;
   }
   other->defaults.italicLabels = 0;
   sketch->defaults.italicLabels = 1;
-  Tree upright(BuildDialogFieldText(data, 12));
+  Tree upright(BuildDialogFieldText(data, FieldTextKind::ObjectLabel));
   EXPECT_EQ(Text(upright.get()).find(u"<S"), std::u16string::npos) << Narrow(Text(upright.get()));
   DestroySketch(other);
 }

@@ -54,10 +54,7 @@ class SymbolNames : public CommandServices {
 class FontTableTest : public ::testing::Test {
  protected:
   void SetUp() override { ClearFontTable(); }
-  void TearDown() override {
-    ClearFontTable();
-    ProgramModules().Service<CommandServices>().Install(nullptr);
-  }
+  void TearDown() override { ClearFontTable(); }
   void Build(const std::vector<EnumeratedFace>& faces) {
     BeginFontTable(kAnsiCharset);
     for (const EnumeratedFace& f : faces) ASSERT_TRUE(AddEnumeratedFont(f));
@@ -375,7 +372,7 @@ TEST(TextColorTest, SketchColourScheme) {
   EXPECT_EQ(light.markColour, 250u | (5u << 8) | (5u << 16));
   EXPECT_EQ(light.highlightOnBackground,
             ((255u + 100) / 2) | (50u << 8) | (((255u + 88) / 2) << 16));
-  Sketch sketch;
+  Sketch sketch(ProgramModules());
   sketch.defaults.colors[7] = 0xFFFFFF;
   sketch.defaults.colors[6] = highlight;
   SketchColorSet scheme;

@@ -237,32 +237,36 @@ TEST_F(LabelMultipleTest, DialogFieldTextsByKind) {
   DialogFieldTextData data;
   data.sketch = sketch;
   data.label = u"A";
-  EXPECT_EQ(Plain(BuildDialogFieldText(data, 9)), "示例： A， B， C， D， E …");
-  EXPECT_EQ(Plain(BuildDialogFieldText(data, 0)), "(null)") << "no text of its own";
+  EXPECT_EQ(Plain(BuildDialogFieldText(data, FieldTextKind::LabelExample)),
+            "示例： A， B， C， D， E …");
+  EXPECT_EQ(Plain(BuildDialogFieldText(data, FieldTextKind::OwnText)), "(null)")
+      << "no text of its own";
   TextNode* own = nullptr;
   ASSERT_LE(ParseTextTemplate(&own, u"<T'自己的'>"), kTemplateTolerated);
   Tree owned(own);
   data.text = own;
-  TextNode* copy = BuildDialogFieldText(data, 0);
+  TextNode* copy = BuildDialogFieldText(data, FieldTextKind::OwnText);
   EXPECT_NE(copy, own) << "a copy, the dialog's stays its own";
   EXPECT_EQ(Plain(copy), "自己的");
   data.object = a;
-  for (int32_t kind : {12, 13}) {
+  for (FieldTextKind kind : {FieldTextKind::ObjectLabel, FieldTextKind::ObjectLabelSecond}) {
     Tree label(BuildDialogFieldText(data, kind));
-    ASSERT_TRUE(label) << kind;
+    ASSERT_TRUE(label) << ToIndex(kind);
     EXPECT_EQ(WritePlainTextUtf8(label.get()), "Q[2]");
     EXPECT_NE(WriteTemplateString(label.get()).find(u"<-"), std::u16string::npos);
   }
-  EXPECT_EQ(Plain(BuildDialogFieldText(data, 10)), "(null)") << "a point is not a value";
+  EXPECT_EQ(Plain(BuildDialogFieldText(data, FieldTextKind::ValueName)), "(null)")
+      << "a point is not a value";
   // A value's name comes from the values' own text nodes.
   data.object = distance;
-  for (int32_t kind : {10, 11}) {
+  for (FieldTextKind kind : {FieldTextKind::ValueName, FieldTextKind::ValueNameSecond}) {
     TextNode* name = BuildDialogFieldText(data, kind);
-    ASSERT_NE(name, nullptr) << kind;
+    ASSERT_NE(name, nullptr) << ToIndex(kind);
     EXPECT_FALSE(LabelText::Text(name).empty());
     TextNodeSvc().FreeTextNode(name);
   }
-  EXPECT_EQ(Plain(BuildDialogFieldText(data, 7)), "(null)") << "nothing marked";
+  EXPECT_EQ(Plain(BuildDialogFieldText(data, FieldTextKind::AboutCentre)), "(null)")
+      << "nothing marked";
 }
 
 }  // namespace

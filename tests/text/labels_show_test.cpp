@@ -11,6 +11,7 @@
 #include "engine/base/string_list.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/services/label_services.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/sketch.h"
@@ -147,7 +148,7 @@ TEST_F(LabelShowTest, APolygonBesideAnotherSketchShowsThroughItsVertices) {
   GObj* b = Point();
   GObj* c = Point();
   GObj* polygon = Object(ConstraintRow::Polygon, {a, b, c});
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   EXPECT_EQ(PolygonVertexCount(sketch, polygon), 3);
   ShowLabel(sketch, polygon, true, nullptr, false);
   const bool shown = IsLabelShown(sketch, polygon);
@@ -208,7 +209,7 @@ TEST_F(LabelShowTest, ALabelDragMovesTheLabelOfTheSketchItBeganIn) {
   const int16_t startX = p->label.offsetX;
   const int16_t startY = p->label.offsetY;
   BeginLabelDrag(sketch, p, rect.left, rect.top);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   // Towards the point: a label reaches no further out than it starts.
   DragLabelTo(rect.left - 6, rect.top - 4);
@@ -223,7 +224,7 @@ TEST_F(LabelShowTest, ALabelDragMovesTheLabelOfTheSketchItBeganIn) {
 
 // A label comes from the counters of the object's own sketch.
 TEST_F(LabelShowTest, ALabelTakesTheCountersOfItsOwnSketch) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   ResetLabelCounters(&other->labelCounters);
   GObj* there = fakes::CreateFreeObject(*other, ToIndex(ObjectClass::Point), 4);
@@ -247,7 +248,7 @@ TEST_F(LabelShowTest, ALabelTakesTheCountersOfItsOwnSketch) {
 // The genus-and-label text of an object in another sketch (a tool's) names
 // it from that sketch's counters and leaves the fixture sketch's alone.
 TEST_F(LabelShowTest, AGenusAndLabelTextIsMadeInTheGivenSketch) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   ResetLabelCounters(&other->labelCounters);
   GObj* first = FreePoint();
@@ -429,7 +430,7 @@ TEST_F(LabelShowTest, NewPointsShowTheirLabelsByTheSketchsPreference) {
 TEST_F(LabelShowTest, APointOfAnotherSketchShowsItsLabelByThatSketchsPreference) {
   sketch->defaults.autoLabelPoints = 0;
   services.document.defaults.autoLabelPoints = 0;
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   ResetLabelCounters(&other->labelCounters);
   other->defaults.autoLabelPoints = 1;
@@ -461,7 +462,7 @@ TEST_F(LabelShowTest, ALabelNodeTakesItsOwnSketchsItalics) {
   };
   sketch->defaults.italicLabels = 1;
   const std::u16string slanted = written();
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   other->defaults.italicLabels = 0;
   const std::u16string slantedElsewhere = written();
   sketch->defaults.italicLabels = 0;

@@ -30,19 +30,11 @@ class AxisGolden : public testing::SketchScene {
  protected:
   void SetUp() override {
     SketchScene::SetUp();
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     InstallTextLibrary(ProgramModules());
   }
   void TearDown() override {
     // The axes give their label templates back to the text library.
     SketchScene::TearDown();
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
   }
 
   // An axis on hidden points, labelled in Arial 12 (the label style is one

@@ -6,6 +6,7 @@
 #include "engine/base/string_list.h"
 #include "engine/runtime/clock.h"
 #include "engine/services/command_services.h"
+#include "fakes/fake_clock.h"
 #include "fakes/scoped_service.h"
 #include "layout_fixture.h"
 #include "text/info_popups.h"
@@ -39,11 +40,10 @@ class InfoPopups : public testing_text::LayoutFixture {
   void SetUp() override {
     LayoutFixture::SetUp();
     g_ms = 5000;
-    SetClockSourceForTesting(2, 1000, &Now);
+    fakes::UseClock(2, 1000, &Now);
   }
   void TearDown() override {
     CloseHotSpotPopups(true);
-    SetClockSourceForTesting(0, 0, nullptr);
     LayoutFixture::TearDown();
   }
 };

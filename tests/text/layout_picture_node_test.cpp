@@ -37,7 +37,7 @@ class PictureNodeTest : public LayoutFixture {
     savedConstraints = ConstraintTable();
     InstallConstructions(ProgramModules());
     InstallPictureImages(ProgramModules());
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     ASSERT_TRUE(PictureStore::Create());
     // A red 40 × 20 image.
     std::vector<uint32_t> red(800, 0xFFFF0000);
@@ -135,7 +135,7 @@ TEST_F(PictureNodeTest, DrawsTheImageInItsBoxAndCopiesOwnTheirName) {
 TEST_F(PictureNodeTest, ReadsThePictureInItsOwnSketchBesideAnother) {
   Tree node(Inline());
   ASSERT_NE(node, nullptr);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(other->At(picture->self), nullptr);
   EXPECT_EQ(InlinePictureObject(node.get()), picture);

@@ -14,6 +14,7 @@
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
+#include "fakes/fake_clock.h"
 #include "text/info_popups.h"
 #include "text/install.h"
 #include "text/text_builders.h"
@@ -29,17 +30,13 @@ int64_t LinkNow() {
 
 class PopupLinks : public testing::ValueFixture {
  protected:
+  PopupLinks() : ValueFixture(fakes::FakeServices::kLeaveText) {}
   void SetUp() override {
     ValueFixture::SetUp();
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     InstallTextLibrary(ProgramModules());
     InstallInfoPopups(ProgramModules());
-    ResetPopupHelpForTesting();
     g_linkMs = 5000;
-    SetClockSourceForTesting(2, 1000, &LinkNow);
+    fakes::UseClock(2, 1000, &LinkNow);
     a = Pt(100, 100);
     b = Pt(300, 140);
     ab = Build(ConstraintRow::Segment, {a, b});
@@ -55,11 +52,6 @@ class PopupLinks : public testing::ValueFixture {
   }
   void TearDown() override {
     CloseHotSpotPopups(true);
-    SetClockSourceForTesting(0, 0, nullptr);
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     ValueFixture::TearDown();
   }
   void Set(StringList list, int32_t entry, std::u16string text) {
@@ -148,7 +140,7 @@ TEST_F(PopupLinks, ALinkNamesAnObjectOfThePopupsOwnSketch) {
   EXPECT_EQ(p->sketch, sketch);
   const int32_t toA = LinkOf(p, kPopupLinkOpen, a);
   ASSERT_GE(toA, 0);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   int32_t cursor = -1;
   InfoToolPointer(other, &cursor, kInfoHover, nullptr,

@@ -14,6 +14,7 @@
 #include "construction_fixture.h"
 #include "engine/base/string_list.h"
 #include "engine/services/dialog_services.h"
+#include "engine/services/modules.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/genus_table.h"
@@ -98,7 +99,7 @@ class MissingGivensTest : public testing::ConstructionFixture {
     strings.push_back({{StringList::GenusName, 67}, u"坐标系|?|坐标系们"});
     LoadGenusNames();
     tool.name = u"中垂线";
-    tool.sketch = CreateSketch(nullptr);
+    tool.sketch = CreateSketch(nullptr, ProgramModules());
     ASSERT_NE(tool.sketch, nullptr);
     tool.sketch->defaults.italicLabels = 0;
     for (const char16_t* label : {u"O", u"A", u"B", u"P", u"Q", u"R"}) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/runtime/clock.h"
+#include "fakes/fake_clock.h"
 #include "text/info_popup_place.h"
 
 namespace vel {
@@ -123,9 +124,8 @@ class PopupFadeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_nowMs = 1000;
-    SetClockSourceForTesting(2, 1000, &FakeNow);
+    fakes::UseClock(2, 1000, &FakeNow);
   }
-  void TearDown() override { SetClockSourceForTesting(0, 0, nullptr); }
 };
 
 TEST_F(PopupFadeTest, APressElsewhereFadesSlowlyOverTenSteps) {

@@ -24,21 +24,11 @@ namespace {
 
 class AnalyticServicesTest : public testing::ValueFixture {
  protected:
+  AnalyticServicesTest() : ValueFixture(fakes::FakeServices::kLeaveText) {}
   void SetUp() override {
     ValueFixture::SetUp();
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     InstallTextLibrary(ProgramModules());
     system = MakeSystem(kGridSquare);
-  }
-  void TearDown() override {
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    ValueFixture::TearDown();
   }
 
   // Origin (300, 300), 20 pixels a unit (10 vertically when rectangular);

@@ -21,20 +21,10 @@ namespace {
 
 class AxisTextTest : public testing::ValueFixture {
  protected:
+  AxisTextTest() : ValueFixture(fakes::FakeServices::kLeaveText) {}
   void SetUp() override {
     ValueFixture::SetUp();
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     InstallTextLibrary(ProgramModules());
-  }
-  void TearDown() override {
-    ValueFixture::TearDown();
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
   }
   GObj* NewAxis(bool horizontal, double unit) {
     AxisSettings axisSettings{horizontal ? 1 : 0, 0};

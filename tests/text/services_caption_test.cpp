@@ -47,23 +47,12 @@ namespace {
 
 class CaptionTest : public testing::ValueFixture {
  protected:
+  CaptionTest() : ValueFixture(fakes::FakeServices::kLeaveText) {}
   void SetUp() override {
     ValueFixture::SetUp();
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     InstallTextLibrary(ProgramModules());
     InstallCaptions(ProgramModules());
     InstallCaptionDrawing(ProgramModules());
-  }
-  void TearDown() override {
-    ProgramModules().Service<TextRecordServices>().Install(nullptr);
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    ValueFixture::TearDown();
   }
 
   static TextNode* Row(const std::u16string& text) {
@@ -321,7 +310,7 @@ TEST_F(CaptionTest, TheSelectedBlockIsFramedUnderTheText) {
   }
   EXPECT_GT(inside, 0);
   EXPECT_EQ(outside, 0);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   const QImage framedBeside = draw(1);
   DestroySketch(other);
@@ -491,7 +480,7 @@ TEST_F(CaptionTest, AWidthDragKeepsToItsSketchBesideAnother) {
   const ShortRect box = text->screenRect;
   SelectObject(*sketch, text);
   ASSERT_TRUE(BeginWidthDrag(*sketch, text, ScreenPoint{box.right, box.bottom}));
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* stranger = nullptr;
   while (other->At(text->self) == nullptr) {
@@ -606,7 +595,7 @@ TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards)
 // the object there and not the one beside it, and a sketch that goes away
 // takes its pulse along.
 TEST_F(CaptionTest, APulseStepsAndEndsInItsOwnSketch) {
-  Sketch* pulsing = CreateSketch(nullptr);
+  Sketch* pulsing = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(pulsing, nullptr);
   GObj* target = fakes::CreateFreeObject(*pulsing, ToIndex(ObjectClass::Point), 4);
   ASSERT_NE(target, nullptr);
@@ -646,7 +635,7 @@ TEST_F(CaptionTest, TheHistorysLabelsComeFromTheStepsSketch) {
   GObj* p = Pt(10, 20);
   p->label.level = -1;
   ResetLabelCounters(&sketch->labelCounters);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ResetLabelCounters(&other->labelCounters);
   ProgramModules().Hooks<UndoHooks>().Get().generateLabel(*sketch, p, kLabelSequence);
   EXPECT_EQ(LabelTextOf(p), first);

@@ -41,13 +41,10 @@ namespace {
 
 class InPlaceTest : public testing::ValueFixture {
  protected:
+  InPlaceTest()
+      : ValueFixture(fakes::FakeServices::kLeaveText | fakes::FakeServices::kLeaveEditor) {}
   void SetUp() override {
     ValueFixture::SetUp();
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    ProgramModules().Service<EditorServices>().Install(nullptr);  // the real editor, not the fake
     InstallTextLibrary(ProgramModules());
     InstallCaptions(ProgramModules());
     InstallCaptionDrawing(ProgramModules());
@@ -65,11 +62,6 @@ class InPlaceTest : public testing::ValueFixture {
   virtual void AddHooks(InPlaceEditHooks*) {}
   void TearDown() override {
     UninstallInPlaceEditing();
-    ProgramModules().Service<TextRecordServices>().Install(nullptr);
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     ValueFixture::TearDown();
   }
 
@@ -130,7 +122,7 @@ TEST_F(InPlaceTest, TheEditKeepsToItsSketchWhileAnotherIsOpen) {
   GObj* obj = Caption(u"ab");
   ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   EXPECT_EQ(InPlaceTextEdit::EditSketch(), sketch);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(InPlaceTextEdit::Object(), obj);
   InPlaceTextEdit::Command(kEditTextEnd, false);
@@ -144,7 +136,7 @@ TEST_F(InPlaceTest, TheEditKeepsToItsSketchWhileAnotherIsOpen) {
 // A new edit repaints in the sketch it opens in, from its first caret on,
 // not in the sketch of the edit before it.
 TEST_F(InPlaceTest, ANewEditRepaintsOnlyItsOwnSketch) {
-  Sketch* before = CreateSketch(nullptr);
+  Sketch* before = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(before, nullptr);
   GObj* there =
       CreateCaptionWithText(*before, 50, 60, CreateTextNode(TextNodeKind::Row, nullptr, 0), false);

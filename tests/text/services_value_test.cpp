@@ -32,21 +32,11 @@ using testing_text::Write;
 
 class TextServicesTest : public testing::ValueFixture {
  protected:
+  TextServicesTest() : ValueFixture(fakes::FakeServices::kLeaveText) {}
   void SetUp() override {
     ValueFixture::SetUp();
     // The library's node services in place of the fixture's fake ones.
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     InstallTextLibrary(ProgramModules());
-  }
-  void TearDown() override {
-    ProgramModules().Service<TextNodeServices>().Install(nullptr);
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ProgramModules().Service<LabelServices>().Install(nullptr);
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    ValueFixture::TearDown();
   }
   std::u16string Plain(TextNode* node) {
     char16_t buffer[256];
@@ -149,7 +139,7 @@ TEST_F(TextServicesTest, SeamKeysAndShownFlags) {
 // read for, not of whichever sketch the fixture set up first.
 TEST_F(TextServicesTest, ItalicKeysFollowTheSketchOfTheTemplate) {
   sketch->defaults.italicLabels = 0;
-  Sketch* italic = CreateSketch(nullptr);
+  Sketch* italic = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(italic, nullptr);
   italic->defaults.italicLabels = 1;
   struct Case {

@@ -176,7 +176,7 @@ TEST_F(ConstructionToolsTest, ThePreviewIsUnderConstructionOnlyInTheToolsSketch)
   Sketch* toolSketch = sketch;
   GObj* preview = sketch->At(ToolState().preview);
   ASSERT_NE(preview, nullptr);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   EXPECT_TRUE(IsUnderConstruction(*toolSketch, preview));
   EXPECT_FALSE(IsUnderConstruction(*other, preview));
@@ -400,9 +400,8 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
   GObj* segment = OfClass(ObjectClass::Straight)[0];
   StopTool();
-  ProgramModules().Service<ToolScriptServices>().Install(nullptr);
   CustomToolScripts scripts;
-  ASSERT_TRUE(ProgramModules().Service<ToolScriptServices>().Install(&scripts));
+  fakes::ScopedService<ToolScriptServices> scriptsInPlace(&scripts);
   const int steps = UndoSteps();
 
   static std::vector<std::pair<int32_t, bool>> told;

@@ -15,6 +15,7 @@
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/tool_list.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "interaction/current_tool.h"
 #include "placed_point.h"
@@ -126,7 +127,7 @@ TEST_F(CustomToolApplicationTest, WithoutAToolThereIsNoScript) {
 // be the current one.
 TEST_F(CustomToolApplicationTest, AScriptBuildsInTheSketchItIsGiven) {
   ASSERT_NO_FATAL_FAILURE(MakeMidpointTool());
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->defaults = sketch->defaults;
   GObj* a = fakes::CreatePlacedPoint(*other, 10, 20);

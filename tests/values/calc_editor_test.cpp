@@ -248,7 +248,7 @@ TEST_F(CalcEditorTest, TheFirstEditAfterASelectionChangeRefreshesTheEditCommands
 TEST_F(CalcEditorTest, ARowThatCannotGrowDisablesEveryKey) {
   Begin("12");
   const std::vector<uint16_t> before = Row();
-  editor.SetCapacityLimitForTesting(editor.Count());
+  editor.capacityLimit = editor.Count();
   // Fill the room Begin reserved, then one more.
   for (int32_t i = 0; i < kCalcRowGrowth; ++i) editor.InsertToken(1);
   EXPECT_EQ(editor.Count(), 2 + kCalcRowGrowth);

@@ -11,14 +11,39 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/message_table.h"
 #include "fakes/recording_shell.h"
 #include "fakes/scoped_service.h"
+#include "fresh_modules.h"
 #include "values/calc_edit.h"
 #include "values/function_notation.h"
+#include "values/rewrite_limits.h"
 
 namespace vel::testing {
 namespace {
+
+// The rewrite bounds of the test (0: the program's), on its modules.
+class TestRewriteLimits : public RewriteLimits {
+ public:
+  int32_t Passes() override { return passes; }
+  int32_t RulesAtNode() override { return rulesAtNode; }
+  int32_t Constants() override { return constants; }
+  int32_t passes = 0;
+  int32_t rulesAtNode = 0;
+  int32_t constants = 0;
+
+ private:
+  fakes::ScopedService<RewriteLimits> inPlace_{this};
+};
+
+void UseRewriteLimits(int32_t passes, int32_t rulesAtNode, int32_t constants = 0) {
+  auto* limits = dynamic_cast<TestRewriteLimits*>(&ProgramModules().Service<RewriteLimits>().Get());
+  if (limits == nullptr) limits = &testing_support::MakeForTest<TestRewriteLimits>();
+  limits->passes = passes;
+  limits->rulesAtNode = rulesAtNode;
+  limits->constants = constants;
+}
 
 // Records boxes and serves the long operation of the derivations; a cancel
 // is seen at the poll after `cancelAfterPolls` polls (never when negative).
@@ -66,16 +91,11 @@ class DerivativeTest : public ValueFixture {
   void SetUp() override {
     ValueFixture::SetUp();
     sketch->defaults.angleUnit = 0;  // the trigonometric rules are those of radians
-    ResetRadianQuestionForTesting();
     for (const MessageString& s : kEngineMessageStrings) {
       services.command.strings.push_back({{StringList::Message, s.item}, s.text});
     }
   }
-  void TearDown() override {
-    SetRewriteLimitsForTesting(0, 0);
-    ResetRadianQuestionForTesting();
-    ValueFixture::TearDown();
-  }
+  void TearDown() override { ValueFixture::TearDown(); }
 
   // y = f(x) of the source notation on the parents ($0 / @0( the first).
   GObj* Function(std::string_view source, std::vector<GObj*> parents = {}) {
@@ -482,22 +502,22 @@ TEST_F(DerivativeTest, LimitsEndTheRunAsTooComplex) {
   const int32_t passes = LastRewriteStatistics().passes;
   ASSERT_GT(passes, 2);
 
-  SetRewriteLimitsForTesting(passes - 1, 0);
+  UseRewriteLimits(passes - 1, 0);
   program = symbolic();
   EXPECT_EQ(run(&program), kRewriteFailedTooComplex);
   EXPECT_EQ(LastRewriteStatistics().status, kRewriteStepLimit);
   EXPECT_EQ(LastRewriteStatistics().passes, passes - 1);
 
   // Inlining and the rules after it apply several times at the call node.
-  SetRewriteLimitsForTesting(0, 1);
+  UseRewriteLimits(0, 1);
   program = symbolic();
   EXPECT_EQ(run(&program), kRewriteFailedTooComplex);
   EXPECT_EQ(LastRewriteStatistics().status, kRewriteStepLimit);
-  SetRewriteLimitsForTesting(0, 0);
+  UseRewriteLimits(0, 0);
 
   // The pool (here of 8 entries): compaction makes room when entries are
   // no longer used; when every entry is in use the pool is full.
-  SetRewriteLimitsForTesting(0, 0, 8);
+  UseRewriteLimits(0, 0, 8);
   program = RewriteProgram{};
   program.constants = {0, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5};
   program.tokens = {kTokenConstant | 1, kTokenConstant | 2, kTokenAdd};
@@ -516,7 +536,7 @@ TEST_F(DerivativeTest, LimitsEndTheRunAsTooComplex) {
   }
   EXPECT_EQ(run(&program), kRewriteFailedTooComplex);
   EXPECT_EQ(LastRewriteStatistics().status, kRewritePoolFull);
-  SetRewriteLimitsForTesting(0, 0, 0);
+  UseRewriteLimits(0, 0, 0);
 
   // Growth: nested whole powers of sums would expand past any bound.
   GObj* big = Function("(((x+1)^14+x)^14+x)^14");
@@ -629,7 +649,7 @@ TEST_F(DerivativeObjectTest, TheCommandDerivesTheSelectionOfItsOwnSketch) {
   ClearSelection(*sketch);
   SelectObject(*sketch, f);
   const ObjRef last = LastObject();
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(DerivativeCommand(sketch), 0);
   DestroySketch(other);
@@ -667,7 +687,7 @@ TEST_F(DerivativeObjectTest, CancelOrFailureKeepsTheApproximateDefinition) {
   // Too many steps: message 134, the derivative stays approximate.
   shell.cancelAfterPolls = -1;
   shell.errors.clear();
-  SetRewriteLimitsForTesting(2, 0);
+  UseRewriteLimits(2, 0);
   EXPECT_EQ(Derivative::Regenerate(*sketch, d, true, nullptr), kRewriteFailedTooComplex);
   std::vector<GObj*> list{d};
   EXPECT_EQ(RegenerateDerivatives(*sketch, list), kRewriteFailedTooComplex);
@@ -675,7 +695,7 @@ TEST_F(DerivativeObjectTest, CancelOrFailureKeepsTheApproximateDefinition) {
   EXPECT_EQ(shell.errors[0].substr(0, 3), u"导数|");
   EXPECT_NE(shell.errors[0].find(u"程序将自动定义近似的导数来代替。"), std::u16string::npos);
   EXPECT_EQ(GenusOf(d), Genus::ApproximateDerivative);
-  SetRewriteLimitsForTesting(0, 0);
+  UseRewriteLimits(0, 0);
   EXPECT_EQ(RegenerateDerivatives(*sketch, list), 0);
   EXPECT_EQ(SourceOf(d), "4*x^3+cos(x)");
   EXPECT_EQ(GenusOf(d), Genus::SymbolicDerivative);
@@ -713,8 +733,11 @@ TEST_F(DerivativeObjectTest, RadianQuestionIsAskedOnceWhileTheAnswerIsNo) {
   RunCommand({trig});
   EXPECT_EQ(shell.questions.size(), 1u);
 
-  // Yes switches the sketch to radians.
-  ResetRadianQuestionForTesting();
+  // In the next run of the program (its own workspace) the question is
+  // asked again, and yes switches the sketch to radians.
+  Workspace nextRun;
+  WorkspaceScope inForce(nextRun);
+  EXPECT_FALSE(RadianQuestionDeclined());
   shell.answer = true;
   RunCommand({trig});
   EXPECT_EQ(shell.questions.size(), 2u);

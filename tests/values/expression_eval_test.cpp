@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/base/constants.h"
+#include "engine/services/modules.h"
 #include "expression_test_support.h"
 #include "fakes/failing_allocator.h"
 #include "test_numbers.h"
@@ -181,7 +182,7 @@ TEST_F(ExpressionEvalUnits, TrigonometryInEveryAngleUnit) {
 // in, the compiled programs too.
 TEST_F(ExpressionEvalUnits, InverseFunctionsAnswerInTheUnitOfTheirOwnSketch) {
   sketch->defaults.angleUnit = 1;  // the fixture's sketch: degrees
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->defaults = sketch->defaults;
   other->defaults.angleUnit = 0;  // radians

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/base/constants.h"
+#include "engine/services/modules.h"
 #include "expression_test_support.h"
 #include "fakes/failing_allocator.h"
 
@@ -392,7 +393,7 @@ TEST_F(ExpressionParserReferences, DefiningObjectKeepsLocalIndexZero) {
 TEST_F(ExpressionParserReferences, ReferencesResolveInTheSketchGiven) {
   GObj* a = Object();
   HeapHandle parents = Block(*sketch, {a});
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   OwnedSource source(kExprCalculation, Tokens("$0*2"));
   OwnedExpression e;

@@ -12,6 +12,7 @@
 #include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/services/modules.h"
+#include "fakes/stand_in_worker_threads.h"
 #include "test_numbers.h"
 #include "value_test_support.h"
 #include "values/worker_pool.h"
@@ -525,9 +526,9 @@ TEST_F(ProgramTest, WorkersShareOneProgram) {
   struct Reset {
     ~Reset() { WorkerPool::ResetForTesting(); }  // joins the workers, whatever happens
   } reset;
-  WorkerPoolHooks hooks;
+  fakes::WorkerThreadAnswers hooks;
   hooks.processorCount = [] { return 4; };
-  WorkerPool::SetHooksForTesting(hooks);
+  fakes::UseWorkerThreads(hooks);
   ProgramModules().Hooks<SampledFunctionSourceHook>().Install({&HalfPlusOne});
   GObj* g = Function("x^2 - 1");
   GObj* f = Function("sin(x) * @0(x) + @0(x) / @1(x)", {g, DataFunction()});
@@ -694,7 +695,7 @@ TEST_F(ProgramTest, ProgramsTakeTheUnitsOfTheirOwnSketchBesideAnother) {
   sketch->defaults.lengthUnit = 1;
   GObj* inverse = Function("Arcsin(x)");
   GObj* length = Function("x * 2cm");
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->defaults = sketch->defaults;
   other->defaults.angleUnit = 0;

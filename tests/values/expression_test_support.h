@@ -23,6 +23,7 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/gobj.h"
 #include "fakes/engine_fixture.h"
+#include "fakes/scoped_service.h"
 #include "values/expression_eval.h"
 #include "values/expression_objects.h"
 #include "values/expression_parser.h"
@@ -175,9 +176,7 @@ inline std::string PostfixText(const Expression& e, int32_t kind) {
 // Answers of the objects the tests reference, recording every call.
 class FakeObjects : public ExpressionObjects {
  public:
-  FakeObjects() { ProgramModules().Service<ExpressionObjects>().Install(this); }
-  // A test may outlive its answers.
-  ~FakeObjects() override { ProgramModules().Service<ExpressionObjects>().Install(nullptr); }
+  FakeObjects() = default;
   FakeObjects(const FakeObjects&) = delete;
   FakeObjects& operator=(const FakeObjects&) = delete;
 
@@ -195,7 +194,7 @@ class FakeObjects : public ExpressionObjects {
     auto it = functions.find(obj);
     return it == functions.end() ? nullptr : it->second;
   }
-  bool EvaluateSampledFunction(const GObj* obj, double x, double* value) override {
+  bool EvaluateSampledFunction(const Sketch&, const GObj* obj, double x, double* value) override {
     auto it = sampled.find(obj);
     if (it == sampled.end()) return false;
     ++sampledCalls;
@@ -208,6 +207,9 @@ class FakeObjects : public ExpressionObjects {
   std::map<const GObj*, Expression*> functions;
   std::map<const GObj*, std::function<double(double)>> sampled;
   int sampledCalls = 0;
+
+ private:
+  fakes::ScopedService<ExpressionObjects> inPlace_{this};
 };
 
 // A source that frees its tokens.

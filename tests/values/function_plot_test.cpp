@@ -274,6 +274,50 @@ TEST_F(FunctionPlotTest, SamplesAndStatesAreTheSameForOneTwoAndManyWorkers) {
   }
 }
 
+// The samples' bytes, as the plots of earlier releases made them: however
+// the sampling is split among workers, a document's plots stay exactly as
+// they were drawn (points on them, traces and saved pictures rely on it).
+TEST_F(FunctionPlotTest, SampledBytesStayAsEarlierReleasesMadeThem) {
+  BuiltSystem s = System(30);
+  GObj* tangent = Function("tan(x) * x");
+  GObj* rose = Function("3 * cos(5 * x)", kExprROfTheta);
+  GObj* xs = Function("sin(3 * x) * 4");
+  GObj* ys = Function("cos(2 * x) * 3 + x / 7");
+  struct Case {
+    ConstraintRow row;
+    GObj* first;
+    GObj* second;
+    double min;
+    double max;
+    int32_t samples;
+    uint64_t hash;
+  };
+  const Case cases[] = {
+      {ConstraintRow::FunctionPlot, tangent, nullptr, -9, 9, 10000, 14707151617771405041ull},
+      {ConstraintRow::FunctionPlot, rose, nullptr, 0, 6.2831853071796, 10000,
+       8495407177688779176ull},
+      {ConstraintRow::FunctionPlot, tangent, nullptr, -3, 5, 1537, 10382262008994622379ull},
+      {ConstraintRow::ParametricPlot, xs, ys, -20, 20, 10000, 12852079870160621750ull},
+  };
+  for (int processors : {1, 3}) {
+    UsePoolOf(processors);
+    for (const Case& c : cases) {
+      Locus* plot = c.second != nullptr
+                        ? MakePlot(c.row, {c.first, c.second, s.system}, c.min, c.max, c.samples)
+                        : MakePlot(c.row, {c.first, s.system}, c.min, c.max, c.samples);
+      ASSERT_NE(plot, nullptr);
+      // FNV-1a over the samples' bytes.
+      uint64_t hash = 14695981039346656037ull;
+      const auto* bytes = plot->samples;
+      for (size_t i = 0; i < static_cast<size_t>(c.samples) * sizeof(PlotSample); ++i) {
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+      }
+      EXPECT_EQ(hash, c.hash) << c.samples << " samples from " << c.min << " on " << processors
+                              << " processors";
+    }
+  }
+}
+
 TEST_F(FunctionPlotTest, PlotFollowsItsFunctionWhenRecomputed) {
   BuiltSystem s = System(30);
   GObj* a = Calc("1", {});

@@ -16,6 +16,7 @@
 
 #include "constructions/trace_samples.h"
 #include "engine/base/object_class.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
@@ -171,7 +172,7 @@ TEST_F(IterationTest, HitTestingAFinalOnlyImageFindsItsRuleInTheSketchAsked) {
   iterated->pending = 0;
   const GObjClass* cls = GetClass(ObjectClass::IteratedImage);
   ASSERT_NE(cls->HitTest, nullptr);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   const int32_t firstStep = cls->HitTest(*sketch, ScreenPoint{120, 50}, iterated);
   const int32_t lastStep = cls->HitTest(*sketch, ScreenPoint{160, 50}, iterated);
@@ -372,26 +373,26 @@ TEST_F(IterationTest, OptionsResizeAndBatchesDeferTheRefresh) {
   ASSERT_NE(made.rule, nullptr);
   IteratedImage* iterated = ImageOf(made.rule, image);
 
-  Iteration::SetOption(*sketch, 6, 0, made.rule);
+  Iteration::SetOption(*sketch, 6, kIterationOptionDepth, made.rule);
   EXPECT_EQ(iterated->sampleCount, 6);
   Eval(iterated);
   EXPECT_DOUBLE_EQ(Sample(iterated, 5).x, 35.0);
 
-  Iteration::SetOption(*sketch, 0, 4, nullptr);
+  Iteration::SetOption(*sketch, 0, kIterationOptionBeginBatch, nullptr);
   EXPECT_TRUE(Iteration::Batching());
-  Iteration::SetOption(*sketch, 8, 0, made.rule);
+  Iteration::SetOption(*sketch, 8, kIterationOptionDepth, made.rule);
   // Resized at once, refreshed only when the batch ends.
   EXPECT_EQ(iterated->sampleCount, 8);
   EXPECT_DOUBLE_EQ(Sample(iterated, 7).x, 0.0);
-  Iteration::SetOption(*sketch, 0, 5, nullptr);
+  Iteration::SetOption(*sketch, 0, kIterationOptionEndBatch, nullptr);
   EXPECT_FALSE(Iteration::Batching());
   EXPECT_DOUBLE_EQ(Sample(iterated, 7).x, 45.0);
 
-  Iteration::SetOption(*sketch, 1, 1, made.rule);
+  Iteration::SetOption(*sketch, 1, kIterationOptionFinalOnly, made.rule);
   EXPECT_EQ(AsIterationRule(made.rule)->finalOnly, 1);
   // A seed of 0 draws a new one.
   const int32_t seed = AsIterationRule(made.rule)->randomSeed;
-  Iteration::SetOption(*sketch, 0, 2, made.rule);
+  Iteration::SetOption(*sketch, 0, kIterationOptionRandomSeed, made.rule);
   EXPECT_NE(AsIterationRule(made.rule)->randomSeed, seed);
 }
 
@@ -408,13 +409,13 @@ TEST_F(IterationTest, SelectedImagesAdjustTheirRuleOnce) {
   EXPECT_EQ(SelectedIterationRules(sketch, nullptr, 0), 1);
   EXPECT_TRUE(SelectionHasIteration(sketch, false));
 
-  EXPECT_TRUE(AdjustSelectedIterations(sketch, 1, 0));
+  EXPECT_TRUE(AdjustSelectedIterations(sketch, 1, kIterationOptionDepth));
   EXPECT_EQ(AsIterationRule(made.rule)->depth, 4);
-  EXPECT_TRUE(AdjustSelectedIterations(sketch, -3, 0));
+  EXPECT_TRUE(AdjustSelectedIterations(sketch, -3, kIterationOptionDepth));
   EXPECT_EQ(AsIterationRule(made.rule)->depth, 1);
   EXPECT_FALSE(SelectionHasIteration(sketch, false));
   // Not below 1.
-  AdjustSelectedIterations(sketch, -1, 0);
+  AdjustSelectedIterations(sketch, -1, kIterationOptionDepth);
   EXPECT_EQ(AsIterationRule(made.rule)->depth, 1);
   ClearSelection(*sketch);
 }
@@ -497,7 +498,7 @@ TEST_F(IterationTest, RandomModePlacesPointsOnPathsAndPutsTheirParametersBack) {
   uint32_t count = 0;
   const uint32_t* stored = sketch->heap.GetBlockData(onSegment->params, &count);
   const std::vector<uint32_t> before(stored, stored + count);
-  Iteration::SetOption(*sketch, 1, 3, made.rule);
+  Iteration::SetOption(*sketch, 1, kIterationOptionRandomMode, made.rule);
   EXPECT_EQ(rule->randomMode, 1);
   Eval(iterated);
   bool moved = false;

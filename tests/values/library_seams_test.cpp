@@ -19,6 +19,20 @@ namespace {
 // The fixture puts back the engine's tables and hooks the installs change.
 using LibrarySeamsTest = ValueFixture;
 
+// The records as the modules in force hold them.
+const ClassAccess& Access() {
+  return ProgramModules().Hooks<ClassAccess>().Get();
+}
+const MarkSlotListeners& GetMarkSlotListeners() {
+  return ProgramModules().Hooks<MarkSlotListeners>().Get();
+}
+const NumberWriter& TheNumberWriter() {
+  return ProgramModules().Hooks<NumberWriter>().Get();
+}
+const IterationTableHooks& GetIterationTableHooks() {
+  return ProgramModules().Hooks<IterationTableHooks>().Get();
+}
+
 // Whether each seam the two libraries answer has its answer in the modules
 // in force.
 struct SeamCheck {

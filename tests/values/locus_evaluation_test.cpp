@@ -10,6 +10,7 @@
 #include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/geometry/general_intersection.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/path_class.h"
 #include "locus_test_support.h"
 #include "values/locus_clone.h"
@@ -219,7 +220,7 @@ TEST_F(LocusEvaluationTest, PointAtValueLeavesTheDriverAndSampleAtPutsItBack) {
 TEST_F(LocusEvaluationTest, ChainIsReadFromTheSketchGiven) {
   CircleScene s = Circle();
   Locus* locus = CircleLocus(s, 20);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   LocusChain chain;
   EXPECT_FALSE(chain.Load(*other, locus));
@@ -345,7 +346,7 @@ TEST_F(LocusEvaluationTest, FreedCopiesLeaveTheLocusSketchBesideAnother) {
   GObj** copies = LocusChainClone::CloneChain(*sketch, locus);
   ASSERT_NE(copies, nullptr);
   ASSERT_GT(LiveObjects(sketch), live);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   LocusChainClone::FreeClonedChain(*sketch, copies, locus);
   EXPECT_EQ(LiveObjects(other), 0);

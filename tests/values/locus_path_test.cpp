@@ -9,6 +9,7 @@
 #include "engine/base/constants.h"
 #include "engine/geometry/general_intersection.h"
 #include "engine/objects/shared_slots.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
 #include "locus_test_support.h"
@@ -279,7 +280,7 @@ TEST_F(LocusPathTest, ALocusBesideAnotherSketchIsCrossedInItsOwn) {
   ASSERT_TRUE(OrderGeneralIntersectionPair(*sketch, &first, &second));
   ASSERT_EQ(second, locus);
   ASSERT_EQ(CountGeneralIntersections(*sketch, first, second), 2);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   PointD p[2] = {};
   const bool solved = SolveGeneralIntersection(*sketch, first, second, 0, &p[0]) &&
@@ -322,7 +323,7 @@ TEST_F(LocusPathTest, PointsOnPathsOfAnotherSketchUseThatSketchsPaths) {
     return s;
   };
   const Shapes here = build(*sketch, 1.0, 0.25, 0.0, 0.25);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   other->visibleRect = sketch->visibleRect;

@@ -18,6 +18,7 @@
 #include "engine/base/genus.h"
 #include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
+#include "fakes/stand_in_worker_threads.h"
 #include "value_test_support.h"
 #include "values/locus_evaluation.h"
 #include "values/worker_pool.h"
@@ -43,9 +44,9 @@ inline std::atomic<int>& TestProcessors() {
 inline void UsePoolOf(int processors) {
   WorkerPool::ResetForTesting();
   TestProcessors() = processors;
-  WorkerPoolHooks hooks;
+  fakes::WorkerThreadAnswers hooks;
   hooks.processorCount = [] { return TestProcessors().load(); };
-  WorkerPool::SetHooksForTesting(hooks);
+  fakes::UseWorkerThreads(hooks);
 }
 
 class LocusFixture : public ValueFixture {

@@ -164,7 +164,7 @@ class MeasurementReaderTest : public MeasurementTest {
  protected:
   void SetUp() override {
     MeasurementTest::SetUp();
-    ClassAccess access = Access();
+    ClassAccess access = Access(*sketch);
     access.polygonView = [](Sketch&, const GObj*, PolygonView* out) {
       out->vertices = Vertices().data();
       out->count = static_cast<int32_t>(Vertices().size());

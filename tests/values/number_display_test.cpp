@@ -146,7 +146,6 @@ class NumberFormatDisplayTest : public ::testing::Test {
     parts.assign(4, nullptr);
     ASSERT_TRUE(NewNumberRunInSlot(TextOf(label), nullptr, &parts, 4));
   }
-  void TearDown() override { ProgramModules().Service<TextNodeServices>().Install(nullptr); }
 
   FakeNode* Part(int32_t i) { return N(parts[static_cast<size_t>(4 + i)]); }
 

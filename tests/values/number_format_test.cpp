@@ -26,7 +26,6 @@ class SeparatorShell : public ShellServices {
 class NumberFormatTest : public ::testing::Test {
  protected:
   void SetUp() override { ProgramModules().Service<ShellServices>().Install(&shell); }
-  void TearDown() override { ProgramModules().Service<ShellServices>().Install(nullptr); }
 
   std::u16string Format(double x, int32_t decimals, int32_t capacity = 64) {
     std::vector<char16_t> buf(static_cast<size_t>(capacity) + 16, u'#');

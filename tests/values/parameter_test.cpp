@@ -7,6 +7,7 @@
 #include "engine/services/motion_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/selection.h"
+#include "fakes/fake_clock.h"
 #include "fakes/scoped_service.h"
 #include "value_test_support.h"
 
@@ -35,8 +36,6 @@ class RecordingView : public MotionServices {
 
 class RecordingDialogs : public DialogServices {
  public:
-  RecordingDialogs() { ProgramModules().Service<DialogServices>().Install(this); }
-  ~RecordingDialogs() override { ProgramModules().Service<DialogServices>().Install(nullptr); }
   int32_t RunParameterDialog(Sketch*, ParameterDialogRecord* record) override {
     shown = *record;
     if (answer == 1) {
@@ -58,19 +57,19 @@ class RecordingDialogs : public DialogServices {
   int32_t unitKind = 0;
   int32_t disabled = 0;
   int32_t restored = 0;
+
+ private:
+  fakes::ScopedService<DialogServices> inPlace_{this};
 };
 
 class ParameterTest : public ValueFixture {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
-    SetClockSourceForTesting(2, 1000, &FakeClock);
+    fakes::UseClock(2, 1000, &FakeClock);
     g_now = 100000;
   }
-  void TearDown() override {
-    SetClockSourceForTesting(0, 0, nullptr);
-    ValueFixture::TearDown();
-  }
+  void TearDown() override { ValueFixture::TearDown(); }
   std::vector<uint16_t> SourceOf(const GObj* obj) {
     const ExpressionSource& s = AsCalculation(obj)->source;
     return std::vector<uint16_t>(s.tokens, s.tokens + s.count);
@@ -192,11 +191,11 @@ TEST_F(ParameterTest, SteppingMergesUndoStepsWithin750Milliseconds) {
 TEST_F(ParameterTest, UndoHooksReadAndSetParameterValues) {
   GObj* p = Parameter(3);
   double v = 0;
-  ASSERT_TRUE(GetUndoHooks().getParameterValue(*sketch, p, &v));
+  ASSERT_TRUE(GetUndoHooks(*sketch).getParameterValue(*sketch, p, &v));
   EXPECT_EQ(v, 3.0);
-  GetUndoHooks().setParameterValue(*sketch, p, 8);
+  GetUndoHooks(*sketch).setParameterValue(*sketch, p, 8);
   EXPECT_DOUBLE_EQ(ValueOf(p), 8.0);
-  EXPECT_FALSE(GetUndoHooks().getParameterValue(*sketch, Calc("$0 * 2", {p}), &v));
+  EXPECT_FALSE(GetUndoHooks(*sketch).getParameterValue(*sketch, Calc("$0 * 2", {p}), &v));
 }
 
 TEST_F(ParameterTest, InPlaceEditingReadsTypedNumbers) {
@@ -256,8 +255,8 @@ TEST_F(ParameterTest, NavigationPrefersTheHigherBox) {
   a->screenRect = ShortRect{10, 100, 60, 120};
   b->screenRect = ShortRect{200, 50, 260, 70};
   EXPECT_TRUE(ParameterNavigationFilter(*sketch, a));
-  EXPECT_TRUE(ParameterNavigationPrefer(b, a));
-  EXPECT_FALSE(ParameterNavigationPrefer(a, b));
+  EXPECT_TRUE(ParameterNavigationPrefer(*sketch, b, a));
+  EXPECT_FALSE(ParameterNavigationPrefer(*sketch, a, b));
   EXPECT_EQ(ParameterNavigationScore(*sketch, a, b), 140);
   b->screenRect = ShortRect{2000, 50, 2060, 70};
   EXPECT_FALSE(ParameterNavigationFilter(*sketch, b));

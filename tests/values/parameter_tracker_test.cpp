@@ -10,6 +10,7 @@
 #include "engine/services/modules.h"
 #include "engine/services/pointer_services.h"
 #include "engine/sketch/undo_apply.h"
+#include "fakes/fake_clock.h"
 #include "fakes/scoped_service.h"
 #include "value_test_support.h"
 #include "values/calc_edit.h"
@@ -118,7 +119,7 @@ class ParameterTrackerTest : public ValueFixture {
   void SetUp() override {
     ValueFixture::SetUp();
     editor = std::make_unique<EditorText>();
-    SetClockSourceForTesting(2, 1000, &TrackerClock);
+    fakes::UseClock(2, 1000, &TrackerClock);
     g_trackerNow = 100000;
     ProgramModules().Hooks<ValueBoxSourceHook>().Install({&FixedBox});
     StepArrowPictures pictures;
@@ -132,7 +133,6 @@ class ParameterTrackerTest : public ValueFixture {
   void TearDown() override {
     // A tracker still alive here would be a leak the sanitizer reports.
     EXPECT_EQ(PaintOverlayList(), nullptr);
-    SetClockSourceForTesting(0, 0, nullptr);
     editor.reset();
     ValueFixture::TearDown();
   }
@@ -511,7 +511,7 @@ TEST_F(ParameterTrackerTest, TrackingEndedFromInsideAStepLeavesNothingBehind) {
 // sketch's, and its editor opens in that sketch.
 TEST_F(ParameterTrackerTest, ATrackerStepsTheSketchItStartedOn) {
   GObj* mine = Param(1, 0.5);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   other->visibleRect = sketch->visibleRect;

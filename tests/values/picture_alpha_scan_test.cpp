@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "fakes/stand_in_worker_threads.h"
 #include "values/worker_pool.h"
 
 namespace vel::testing {
@@ -16,9 +17,9 @@ class PictureAlphaScanTest : public ::testing::TestWithParam<int> {
   void SetUp() override {
     WorkerPool::ResetForTesting();
     processors = GetParam();
-    WorkerPoolHooks hooks;
+    fakes::WorkerThreadAnswers hooks;
     hooks.processorCount = [] { return processors; };
-    WorkerPool::SetHooksForTesting(hooks);
+    fakes::UseWorkerThreads(hooks);
   }
   void TearDown() override { WorkerPool::ResetForTesting(); }
 

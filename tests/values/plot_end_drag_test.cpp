@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
 #include "locus_test_support.h"
@@ -139,7 +140,7 @@ TEST_F(PlotEndDragTest, TheDragStaysOnThePlotsSketchBesideAnother) {
   Locus* plot = Parabola();
   GObj* onPlot = Build(ConstraintRow::PointOnPath, {plot}, Params({1.0}));
   ASSERT_EQ(onPlot->defined, 1);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   ASSERT_TRUE(PlotBeginEndpointDrag(*sketch, plot, ScreenPoint{460, 180}));
   const PlotEndDrag drag = *CurrentPlotEndDrag();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "constructions/circle.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
 #include "value_test_support.h"
@@ -51,7 +52,7 @@ TEST_F(SketchEvaluationTest, AChainRecomputesInASecondSketch) {
   sketch->defaults.lengthUnit = 0;
   const Chain here = BuildChain(*sketch, 10, 10, 40, 50);  // length 50 pixels
 
-  other = CreateSketch(nullptr);
+  other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   other->visibleRect = sketch->visibleRect;

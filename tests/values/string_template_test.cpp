@@ -61,10 +61,7 @@ class StringTemplateTest : public ::testing::Test {
     ProgramModules().Service<TemplateFieldServices>().Install(&text);
     object.self = 7;
   }
-  void TearDown() override {
-    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    SetTemplateListSeparator(u'|');
-  }
+  void TearDown() override { SetTemplateListSeparator(u'|'); }
 
   std::u16string Fill(const char16_t* templ, std::vector<TemplateParam> params,
                       int32_t capacity = 128) {
@@ -114,8 +111,8 @@ TEST_F(StringTemplateTest, EveryFieldType) {
 // An object's fields are asked in the sketch its parameter names, whichever
 // sketch is current.
 TEST_F(StringTemplateTest, ObjectFieldsAreAskedInTheSketchOfTheirParameter) {
-  Sketch first;
-  Sketch second;
+  Sketch first(ProgramModules());
+  Sketch second(ProgramModules());
   EXPECT_EQ(
       Fill(u"^A ^B", {LabelParam(&first, &object, 2), GenusAndLabelParam(&second, &object, 1)}),
       u"L7@2 obj7/1/0");

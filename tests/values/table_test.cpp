@@ -234,13 +234,13 @@ TEST_F(TableEntryTest, RefreshRebuildsTheHeaders) {
 
 TEST_F(TableEntryTest, EntriesAreNotRecordedWhileReadingOrForAToolGiven) {
   Table* t = NewTable({Value(u"1")});
-  EXPECT_TRUE(TableMayRecord(*sketch, t, 1));
+  EXPECT_TRUE(TableMayRecord(*sketch, t, kValueTextRequestEntry));
   EXPECT_FALSE(TableMayRecord(*sketch, t, 3));
   sketch->creationContext = kCreateToolCopy;
-  EXPECT_FALSE(TableMayRecord(*sketch, t, 1));
+  EXPECT_FALSE(TableMayRecord(*sketch, t, kValueTextRequestEntry));
   sketch->creationContext = kCreateOrdinary;
   t->givenIndex = 0;
-  EXPECT_FALSE(TableMayRecord(*sketch, t, 1));
+  EXPECT_FALSE(TableMayRecord(*sketch, t, kValueTextRequestEntry));
   t->givenIndex = -1;
 }
 
@@ -381,9 +381,12 @@ TEST_F(TableRecordTest, WrittenRecordReadsBackCellForCell) {
   t->screenRect.top = 23;
   for (int32_t width : {1, 2}) {
     std::vector<uint8_t> bytes;
-    ASSERT_EQ(WriteTableRecord(t, INT32_MAX, width, &bytes), kStatusOk);
+    ASSERT_EQ(
+        WriteTableRecord(CurrentTableCellCodec(ProgramModules()), t, INT32_MAX, width, &bytes),
+        kStatusOk);
     EXPECT_EQ(bytes.size() % 4, 0u);
-    EXPECT_EQ(static_cast<int32_t>(bytes.size()), TableRecordSize(t, INT32_MAX, width));
+    EXPECT_EQ(static_cast<int32_t>(bytes.size()),
+              TableRecordSize(CurrentTableCellCodec(ProgramModules()), t, INT32_MAX, width));
     EXPECT_EQ(le::Get32(bytes.data()), 2317u);
     EXPECT_EQ(le::Get32(bytes.data() + 4), bytes.size());
     EXPECT_EQ(le::Get32(bytes.data() + 8), 16u);
@@ -393,7 +396,8 @@ TEST_F(TableRecordTest, WrittenRecordReadsBackCellForCell) {
     EXPECT_EQ(bytes[28], '0');
 
     TableRecord record;
-    ASSERT_EQ(ReadTableRecord(bytes.data(), static_cast<int32_t>(bytes.size()), width, &record),
+    ASSERT_EQ(ReadTableRecord(CurrentTableCellCodec(ProgramModules()), bytes.data(),
+                              static_cast<int32_t>(bytes.size()), width, &record),
               kStatusOk);
     EXPECT_EQ(record.left, 17);
     EXPECT_EQ(record.top, 23);
@@ -453,7 +457,8 @@ TEST_F(TableRecordTest, MalformedRecordsGiveTheirStatusAndKeepNothing) {
   for (const Case& c : cases) {
     const int live = texts.Live();
     TableRecord record;
-    EXPECT_EQ(ReadTableRecord(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), 1, &record),
+    EXPECT_EQ(ReadTableRecord(CurrentTableCellCodec(ProgramModules()), c.bytes.data(),
+                              static_cast<int32_t>(c.bytes.size()), 1, &record),
               c.status)
         << c.what;
     if (IsFailure(c.status)) {
@@ -468,7 +473,8 @@ TEST_F(TableRecordTest, OversizedGridIsRefusedWithoutAllocating) {
   const std::vector<uint8_t> bytes = Record(65535, 65535, std::string(64, '0'));
   fakes::FailingAllocator noMemory(0);
   TableRecord record;
-  EXPECT_EQ(ReadTableRecord(bytes.data(), static_cast<int32_t>(bytes.size()), 1, &record),
+  EXPECT_EQ(ReadTableRecord(CurrentTableCellCodec(ProgramModules()), bytes.data(),
+                            static_cast<int32_t>(bytes.size()), 1, &record),
             kStatusMalformed);
 }
 
@@ -480,12 +486,16 @@ TEST_F(TableRecordTest, InitTakesTheGridOnlyWhenColumnsMatchTheParents) {
 
   TableRecord wrong;
   const std::vector<uint8_t> three = Record(1, 3, "000");
-  ASSERT_EQ(ReadTableRecord(three.data(), static_cast<int32_t>(three.size()), 1, &wrong), 0);
+  ASSERT_EQ(ReadTableRecord(CurrentTableCellCodec(ProgramModules()), three.data(),
+                            static_cast<int32_t>(three.size()), 1, &wrong),
+            0);
   EXPECT_EQ(table::Init(*sketch, t, &wrong), 0);
   EXPECT_EQ(wrong.cells, nullptr);
 
   TableRecord record;
-  ASSERT_EQ(ReadTableRecord(bytes.data(), static_cast<int32_t>(bytes.size()), 1, &record), 0);
+  ASSERT_EQ(ReadTableRecord(CurrentTableCellCodec(ProgramModules()), bytes.data(),
+                            static_cast<int32_t>(bytes.size()), 1, &record),
+            0);
   ASSERT_EQ(table::Init(*sketch, t, &record), 1);
   EXPECT_EQ(record.cells, nullptr);
   EXPECT_EQ(t->shownRows, 3);

@@ -14,6 +14,7 @@
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/undo_hooks.h"
 #include "fakes/engine_fixture.h"
+#include "fakes/fake_clock.h"
 #include "fakes/scoped_service.h"
 #include "values/table.h"
 #include "values/table_class.h"
@@ -122,12 +123,11 @@ class TableFixture : public fakes::EngineFixture {
     InstallTableClass(ProgramModules());
     ProgramModules().Service<IterationRowsSource>().Install(&iteration);
     FakeNowMs() = 1000000;
-    SetClockSourceForTesting(2, 1000, [] { return FakeNowMs(); });
+    fakes::UseClock(2, 1000, [] { return FakeNowMs(); });
   }
   void TearDown() override {
     for (GObj* p : values) p->label.node = nullptr;
     EngineFixture::TearDown();
-    SetClockSourceForTesting(0, 0, nullptr);
     EXPECT_EQ(texts.doubleFrees, 0);
   }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,12 @@ inline TextNode* T(FakeNode* node) {
 // every other "<head ...>" a group ("?" heads are optional nodes).
 class LabelText : public TextNodeServices, public TemplateFieldServices, public TextRecordServices {
  public:
-  LabelText() = default;
+  LabelText() { Install(); }
+  // Not installed: a fixture whose real text library answers instead
+  // keeps this one for the helpers that read texts it made.
+  explicit LabelText(bool installed) {
+    if (installed) Install();
+  }
   LabelText(const LabelText&) = delete;
   LabelText& operator=(const LabelText&) = delete;
 
@@ -342,14 +348,25 @@ class LabelText : public TextNodeServices, public TemplateFieldServices, public 
 
  private:
   // Installed for the object's lifetime, in place of what was there.
-  fakes::ScopedService<TextNodeServices> nodes_{this};
-  fakes::ScopedService<TemplateFieldServices> fields_{this};
-  fakes::ScopedService<TextRecordServices> records_{this};
+  void Install() {
+    nodes_.emplace(this);
+    fields_.emplace(this);
+    records_.emplace(this);
+  }
+  std::optional<fakes::ScopedService<TextNodeServices>> nodes_;
+  std::optional<fakes::ScopedService<TemplateFieldServices>> fields_;
+  std::optional<fakes::ScopedService<TextRecordServices>> records_;
 };
 
 // A sketch with every class of the values library installed.
 class ValueFixture : public ConstructionFixture {
  protected:
+  ValueFixture() = default;
+  // The fakes left to a real library the fixture installs
+  // (FakeServices::Leave); with the text left, the label texts too.
+  explicit ValueFixture(uint32_t leave)
+      : ConstructionFixture(leave), text((leave & fakes::FakeServices::kLeaveText) == 0) {}
+
   void SetUp() override {
     ConstructionFixture::SetUp();
     DropTestValueReader();
@@ -357,7 +374,6 @@ class ValueFixture : public ConstructionFixture {
     sketch->defaults.lengthUnit = 0;
     sketch->defaults.angleUnit = 1;
     sketch->defaults.precisions = {2, 1, 3};
-    ResetParameterStepping();
   }
   void TearDown() override { ConstructionFixture::TearDown(); }
 

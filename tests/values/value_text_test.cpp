@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/services/modules.h"
 #include "value_test_support.h"
 
 namespace vel::testing {
@@ -39,7 +40,7 @@ TEST_F(ValueTextTest, DistanceLabelByDisplayMode) {
 // another unit: its parents' names and its unit are its own sketch's.
 TEST_F(ValueTextTest, TheTextIsBuiltInTheValuesSketchBesideAnother) {
   GObj* d = Measure(ConstraintRow::MeasureDistance, {Named(0, 0, u"A"), Named(300, 400, u"B")});
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->defaults = sketch->defaults;
   other->defaults.lengthUnit = 1;

@@ -18,6 +18,7 @@
 #include "engine/runtime/listener_list.h"
 #include "engine/runtime/thread_library.h"
 #include "fakes/failing_allocator.h"
+#include "fakes/stand_in_worker_threads.h"
 
 namespace vel {
 namespace {
@@ -134,11 +135,11 @@ class WorkerPoolTest : public ::testing::Test {
     EXPECT_EQ(g_live, 0);
   }
   static void InstallHooks(bool failableLocks = false) {
-    WorkerPoolHooks hooks;
+    fakes::WorkerThreadAnswers hooks;
     hooks.processorCount = [] { return g_processors.load(); };
     hooks.createThread = &CountingCreate;
     if (failableLocks) hooks.lockMutex = &FailableLock;
-    WorkerPool::SetHooksForTesting(hooks);
+    fakes::UseWorkerThreads(hooks);
   }
   // Reserves, runs the sum over [0, total) and checks every slice ran once.
   int32_t RunSum(int32_t wanted, int32_t total) {
@@ -493,7 +494,8 @@ TEST_F(WorkerPoolTest, ThePoolWorksThroughABoundLibrary) {
   ASSERT_NE(calls, nullptr);
   constexpr int kCreateSlot = 16;
   constexpr int kTimedWaitSlot = 62;
-  // Default hooks: the processor count is the library's (3).
+  // The binding's own calls: the processor count is the library's (3).
+  fakes::UseWorkerThreads({});
   EXPECT_EQ(RunSum(8, 3000), 3);
   EXPECT_EQ(WorkerPool::WorkerCount(), 3);
   EXPECT_EQ(calls(kCreateSlot), 2);  // the caller is the third thread

@@ -148,7 +148,7 @@ TEST_F(MarkFlashTest, AFlashShowsInItsOwnSketchBesideAnother) {
   OpenView();
   RequestViewUpdate(sketch, true);
   const QImage before = view->OffscreenBuffer();
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->dirty = ShortRect::Empty();
   GObj* const marked[1] = {a};
@@ -169,7 +169,7 @@ TEST_F(MarkFlashTest, AFlashShowsInItsOwnSketchBesideAnother) {
 TEST_F(MarkFlashTest, MarkingFlashesInTheMarkedSketchBesideAnother) {
   BuildTriangle();
   OpenView();
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   SetMark(*sketch, kSlotCentre, a, nullptr, true);
   ASSERT_TRUE(MarkFlashRunning());

@@ -21,6 +21,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/strings/messages.h"
+#include "fakes/fake_clock.h"
 #include "interaction/drag_motion.h"
 #include "support/test_workspace.h"
 #include "view/timer_pump.h"
@@ -47,8 +48,8 @@ class PointerFixture : public ViewScene {
  protected:
   void SetUp() override {
     ViewScene::SetUp();
-    SetClockSourceForTesting(1, 1000, &FakeNow);  // one tick per millisecond
-    AllocateReserves();                           // as at start-up: memory is not low
+    fakes::UseClock(1, 1000, &FakeNow);  // one tick per millisecond
+    AllocateReserves();                  // as at start-up: memory is not low
     InstallPointerStateMachine(ProgramModules(), TestWorkspace());
     TestMachine().Reset(sketch);
     TestMachine().Settings() = PointerSettings{};
@@ -62,8 +63,6 @@ class PointerFixture : public ViewScene {
   void TearDown() override {
     TestMachine().Reset(sketch);
     EndDragMotion();
-    ProgramModules().Service<ShellServices>().Install(nullptr);
-    SetClockSourceForTesting(0, 0, nullptr);
     ViewScene::TearDown();
     ActivateSketch(nullptr);  // nothing is displayed any more
   }

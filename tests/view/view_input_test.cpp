@@ -200,7 +200,7 @@ TEST_F(ViewInput, TabGoesToTheSketchNotToTheFocusChain) {
 // Focus makes the view's own sketch the displayed one, whatever
 // sketch another view showed before.
 TEST_F(ViewInput, FocusDisplaysTheViewsSketchInPlaceOfAnother) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   ActivateSketch(other);
   ASSERT_EQ(DisplayedSketch(), other);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/services/modules.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/dirty_rect.h"
 #include "render/output_state.h"
@@ -211,7 +212,7 @@ TEST_F(ViewUpdate, TheEnginesRequestReachesTheNamedSketchsViews) {
   Screen();
   const int before = view->RepaintCount();
   MovePoint(moved, 360, 200, true);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ViewSvc().RequestViewUpdate(sketch, 1);
   DestroySketch(other);
   EXPECT_EQ(view->RepaintCount(), before + 1);

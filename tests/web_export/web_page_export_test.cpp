@@ -317,7 +317,7 @@ TEST_F(WebExportTest, ExportsItsOwnSketchWhileAnotherIsShown) {
   GObj* a = P(110, 25);
   a->label.shown = 1;
   text.labels[a] = u"A";
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->visibleRect = ShortRect{-500, -500, 100, 100};
   ActivateSketch(other);

@@ -36,7 +36,8 @@ Status SerializeSelection(Sketch* sketch, std::vector<uint8_t>* sketchBytes, Sho
 Status PasteSketchData(Sketch& sketch, const uint8_t* sketchBytes, size_t size,
                        const ShortRect& copied, bool olderFormat) {
   Sketch* pasted = nullptr;
-  const Status status = ReadClipboardSketch(sketchBytes, size, olderFormat, &pasted);
+  const Status status =
+      ReadClipboardSketch(sketch.modules, sketchBytes, size, olderFormat, &pasted);
   if (IsFailure(status) || pasted == nullptr) {
     if (pasted != nullptr) DestroySketch(pasted);
     return IsFailure(status) ? status : kStatusMalformed;

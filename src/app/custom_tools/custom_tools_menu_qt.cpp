@@ -101,7 +101,7 @@ class ShellToolMenuActions : public ToolMenuActions {
         static_cast<int32_t>(kMessageSilentCancel));
   }
   void NewTool() override {
-    InActiveSketch([](Sketch& sketch) { return NewToolCommand(&sketch); }, 0);
+    InActiveSketch([](Sketch& sketch) { return NewToolCommand(sketch); }, 0);
   }
   void ChooseToolFolder() override { ChooseToolFolderCommand(FrameWindow()); }
   void IgnoreToolFolder() override { IgnoreToolFolderCommand(); }

@@ -8,6 +8,7 @@
 #include <array>
 #include <vector>
 
+#include "app/shell/late_dock.h"
 #include "app/shell/menu_qt.h"
 #include "app/shell/open_documents.h"
 #include "commands/string_lists.h"
@@ -41,7 +42,7 @@ class ScriptViewBridge : public ScriptViewSource,
  public:
   ScriptViewBridge(ScriptState& state, QDockWidget* dock) : state_(state) {
     view_ = new ScriptView(this, dock);
-    dock->setWidget(view_);
+    SetDockWidgetWhenShown(dock, view_);
     dock->setWindowTitle(QStringLiteral("脚本视图"));
     QObject::connect(view_, &ScriptView::titleChanged, dock,
                      [dock](const QString& title) { dock->setWindowTitle(title); });

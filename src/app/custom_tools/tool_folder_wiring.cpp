@@ -45,7 +45,7 @@ ToolFolderPickerMemory& PickerMemory() {
 }
 
 ToolList* ReadTools(const std::u16string& path) {
-  return ReadToolListFile(path);
+  return ReadToolListFile(path, ProgramModules());
 }
 
 // A deferred notice: shown once the current command has returned.

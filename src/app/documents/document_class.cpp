@@ -134,7 +134,8 @@ VelAppDoc* VelAppDoc::FromHandle(const FrameworkDocument* handle) {
 
 bool VelAppDoc::StartUntitled() {
   SketchDocument* created = nullptr;
-  if (NewSketchDocument(Handle(), &created) != kStatusOk || created == nullptr) return false;
+  if (NewSketchDocument(Handle(), ProgramModules(), &created) != kStatusOk || created == nullptr)
+    return false;
   engine_.reset(created);
   PageRecord* page = nullptr;
   if (IsFailure(SketchDocument::AddPage(created, Handle(), false, &page)) || page == nullptr) {
@@ -147,7 +148,7 @@ bool VelAppDoc::StartUntitled() {
 bool VelAppDoc::LoadDocument(const QString& path) {
   const std::u16string wide = path.toStdU16String();
   SketchDocument* created = nullptr;
-  Status code = NewSketchDocument(Handle(), &created);
+  Status code = NewSketchDocument(Handle(), ProgramModules(), &created);
   SketchDocumentPtr loaded(created);
   LoadResult result;
   if (code == kStatusOk) {
@@ -207,7 +208,7 @@ bool VelAppDoc::LoadDocument(const QString& path) {
 
 bool VelAppDoc::LoadDocumentStream(StreamHandle stream, const QString& title) {
   SketchDocument* created = nullptr;
-  Status code = NewSketchDocument(Handle(), &created);
+  Status code = NewSketchDocument(Handle(), ProgramModules(), &created);
   SketchDocumentPtr loaded(created);
   LoadResult result;
   if (code == kStatusOk) {
@@ -405,7 +406,7 @@ void UninstallDocumentClassHooks() {
   auto& hooks = InstalledHooks();
   if (hooks == nullptr) return;
   // Hooks installed on top of ours stay; only our own layer goes.
-  if (&DocumentHooks() == hooks.get()) {
+  if (&DocumentHooksIn(ProgramModules()) == hooks.get()) {
     ProgramModules().Hooks<DocumentHooksChain>().Replace(&DocumentHooksChain::top, hooks->Next());
   }
   hooks.reset();

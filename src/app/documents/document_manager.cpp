@@ -203,11 +203,11 @@ int32_t VelDocManager::OnFileOpen() {
   return opened;
 }
 
-bool VelDocManager::CloseDocument(VelAppDoc* document) {
+bool VelDocManager::CloseDocument(VelAppDoc* document, bool ask) {
   auto it = std::find_if(documents_.begin(), documents_.end(),
                          [document](const auto& d) { return d.get() == document; });
   if (it == documents_.end()) return false;
-  if (!document->SaveModified()) return false;
+  if (ask && !document->SaveModified()) return false;
   const std::vector<ChildFrame*> frames = document->Frames();
   // The window the user came from, the last one active before this
   // document's, comes forward: not the one the area picks by its own
@@ -259,9 +259,9 @@ bool VelDocManager::CloseDocument(VelAppDoc* document) {
   return true;
 }
 
-bool VelDocManager::CloseAllDocuments() {
+bool VelDocManager::CloseAllDocuments(bool ask) {
   while (!documents_.empty()) {
-    if (!CloseDocument(documents_.front().get())) return false;
+    if (!CloseDocument(documents_.front().get(), ask)) return false;
   }
   return true;
 }

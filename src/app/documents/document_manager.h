@@ -79,11 +79,12 @@ class VelDocManager {
   VelAppDoc* OpenDocumentStream(StreamHandle stream, const QString& title);
   // The open prompt; every file chosen is opened. The number opened.
   int32_t OnFileOpen();
-  // Asks to save when modified; on yes or no the document and its windows
-  // go. False when the user kept it.
-  bool CloseDocument(VelAppDoc* document);
+  // Asks to save when modified (unless `ask` is false: the question was
+  // answered already); on yes or no the document and its windows go. False
+  // when the user kept it.
+  bool CloseDocument(VelAppDoc* document, bool ask = true);
   // Closes every document; stops at the first one the user keeps.
-  bool CloseAllDocuments();
+  bool CloseAllDocuments(bool ask = true);
 
   // The file prompt. name: in the proposed name, out the chosen path (for
   // an open with several files, the first; all of them in chosen). For a

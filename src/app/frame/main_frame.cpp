@@ -42,12 +42,13 @@
 #include "app/frame/font_dialog.h"
 #include "app/frame/help_menu.h"
 #include "app/frame/motion_bar.h"
-#include "app/frame/print_preview.h"
+#include "dialogs/file/print_preview.h"
 #include "app/frame/symbol_bar_commands.h"
 #include "app/frame/text_style_commands.h"
 #include "app/frame/window_menu.h"
 #include "app/links/help_link.h"
 #include "app/shell/idle_work.h"
+#include "app/shell/late_dock.h"
 #include "app/shell/live_sketch.h"
 #include "app/shell/menu_qt.h"
 #include "app/shell/shell_utilities.h"
@@ -75,6 +76,7 @@
 #include "engine/services/pointer_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/activities.h"
+#include "engine/sketch/whole_sketch_release.h"
 #include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
 #include "interaction/motion_list.h"
@@ -206,6 +208,9 @@ MainFrame::MainFrame(Workspace& workspace, bool controlEdition, FileDialogs* dia
   CreateBars();
   CreateMenus(controlEdition);
   InstallBuiltInToolbox();
+  // The motion controller and the symbol panel start hidden: made after the
+  // first paint, or as soon as something asks for them.
+  RunAfterFirstPaint(this, [this] { CreateLateBars(); });
 
   screenSaverTimer_.start(kScreenSaverPollMs, this);
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
@@ -272,6 +277,22 @@ void MainFrame::CreateBars() {
   addToolBar(Qt::BottomToolBarArea, formatBar_);
   formatBar_->hide();
 
+  // Its script view joins it when it is first shown.
+  scriptView_ = new LateDock(this);
+  scriptView_->setObjectName(QStringLiteral("ScriptView"));
+  scriptView_->setAllowedAreas(Qt::NoDockWidgetArea);
+  addDockWidget(Qt::RightDockWidgetArea, scriptView_);
+  // Hidden first: floating a shown dock makes its window on the screen.
+  scriptView_->hide();
+  scriptView_->setFloating(true);
+  const QRect frame = frameGeometry();
+  scriptView_->move(frame.right() - kScriptViewRightInset - scriptView_->width(),
+                    frame.top() + kScriptViewTopInset);
+}
+
+void MainFrame::CreateLateBars() {
+  if (lateBarsMade_) return;
+  lateBarsMade_ = true;
   // Qt floats a tool bar only by the user's drag, so the motion controller
   // starts docked at the bottom instead of floating near the corner.
   auto* motionBar = new vel::MotionBar(this);
@@ -296,17 +317,10 @@ void MainFrame::CreateBars() {
   connect(symbolBar_, &QToolBar::visibilityChanged, this, [this](bool visible) {
     if (formatControls_ != nullptr) formatControls_->SymbolPanel()->setChecked(visible);
   });
-
-  scriptView_ = new QDockWidget(this);
-  scriptView_->setObjectName(QStringLiteral("ScriptView"));
-  scriptView_->setAllowedAreas(Qt::NoDockWidgetArea);
-  addDockWidget(Qt::RightDockWidgetArea, scriptView_);
-  // Hidden first: floating a shown dock makes its window on the screen.
-  scriptView_->hide();
-  scriptView_->setFloating(true);
-  const QRect frame = frameGeometry();
-  scriptView_->move(frame.right() - kScriptViewRightInset - scriptView_->width(),
-                    frame.top() + kScriptViewTopInset);
+  // Their buttons follow the same command state as the menus' items.
+  IndexCommandActions();
+  MarkCommandClassesDirty(kAllRefreshClasses);
+  if (auto* bar = qobject_cast<vel::MotionBar*>(motionBar_)) bar->Refresh();
 }
 
 vel::FormatBarControls* MainFrame::FormatControls() {
@@ -802,11 +816,12 @@ bool MainFrame::HandleTextCommand(uint32_t id) {
 void MainFrame::UpdateSymbolBarState() {
   // The format bar shows the style of the text that opened or closed.
   if (formatControls_ != nullptr) formatControls_->Update();
-  if (symbolBar_ == nullptr) return;
   Sketch* sketch = ActiveDocument() != nullptr ? CommandHostSvc().ActiveDocumentSketch() : nullptr;
   const bool enabled = (sketch != nullptr && ActiveTextEditor(sketch) != nullptr) ||
                        HasSymbolCommandWithoutEditorHook();
+  // A panel not made yet takes the state when it is made.
   for (uint32_t id : vel::SymbolBar::CommandIds()) {
+    if (symbolBar_ == nullptr) break;
     if (QAction* action = id != 0 ? symbolBar_->ActionOf(id) : nullptr) action->setEnabled(enabled);
   }
   // The panel's button needs a text to type into; its check mark stays as
@@ -815,10 +830,21 @@ void MainFrame::UpdateSymbolBarState() {
 }
 
 QToolBar* MainFrame::SymbolPanel() const {
+  return SymbolBar();
+}
+
+QToolBar* MainFrame::MotionBar() const {
+  const_cast<MainFrame*>(this)->CreateLateBars();
+  return motionBar_;
+}
+
+vel::SymbolBar* MainFrame::Symbols() const {
+  const_cast<MainFrame*>(this)->CreateLateBars();
   return symbolBar_;
 }
 
 void MainFrame::ToggleSymbolPanel() {
+  CreateLateBars();
   if (symbolBar_ == nullptr) return;
   if (symbolBar_->isVisible()) {
     symbolBar_->hide();
@@ -857,7 +883,7 @@ bool MainFrame::HandleSymbolBarCommand(uint32_t id) {
   }
   int32_t chosen = 0;
   if (id == kOtherSymbolCommand) {
-    chosen = ChooseOtherSymbol(symbolBar_->ButtonOf(kOtherSymbolCommand));
+    chosen = ChooseOtherSymbol(Symbols()->ButtonOf(kOtherSymbolCommand));
     if (chosen == 0) return true;
     // The menu ran an event loop: the edit may have ended meanwhile.
     editor = ActiveTextEditor(sketch);
@@ -985,10 +1011,19 @@ void MainFrame::closeEvent(QCloseEvent* event) {
 }
 
 bool MainFrame::CloseDocumentsForExit() {
+  const std::vector<VelAppDoc*> documents = documents_->Documents();
   if (ExitWithoutQuestions()) {
-    for (VelAppDoc* document : documents_->Documents()) document->SetModifiedFlag(false);
+    for (VelAppDoc* document : documents) document->SetModifiedFlag(false);
   }
-  return documents_->CloseAllDocuments();
+  // Every question first: an answer that keeps the program running leaves
+  // every document open.
+  for (VelAppDoc* document : documents) {
+    if (!document->SaveModified()) return false;
+  }
+  // Each one saved or its changes given up: nothing calls the end off now,
+  // and the documents' sketches are left to the process's end.
+  const ProgramEndingScope ending;
+  return documents_->CloseAllDocuments(false);
 }
 
 void MainFrame::changeEvent(QEvent* event) {

@@ -109,11 +109,13 @@ class MainFrame : public QMainWindow, public FrameAccess {
   void UpdateFormatBar() override {
     if (formatControls_ != nullptr) formatControls_->Update();
   }
-  QToolBar* MotionBar() const { return motionBar_; }
-  QToolBar* SymbolBar() const { return symbolBar_; }
+  // The motion controller and the symbol panel, made on the first call
+  // (or after the first paint).
+  QToolBar* MotionBar() const;
+  QToolBar* SymbolBar() const { return Symbols(); }
   QToolBar* SymbolPanel() const override;
   void ForgetSymbolPanelPlace() override { symbolBarPlaced_ = false; }
-  vel::SymbolBar* Symbols() const { return symbolBar_; }
+  vel::SymbolBar* Symbols() const;
   QDockWidget* ScriptView() const override { return scriptView_; }
   // Status texts are written only once the bars exist.
   bool StatusBarReady() const { return statusBarReady_; }
@@ -179,6 +181,7 @@ class MainFrame : public QMainWindow, public FrameAccess {
  private:
   QMdiSubWindow* CurrentChild() const;
   void CreateBars();
+  void CreateLateBars();
   void CreateMenus(bool controlEdition);
   void InstallBuiltInToolbox();
   void ExecuteRow(int32_t row);
@@ -243,6 +246,7 @@ class MainFrame : public QMainWindow, public FrameAccess {
   vel::FormatBarControls* formatControls_ = nullptr;
   QToolBar* motionBar_ = nullptr;
   vel::SymbolBar* symbolBar_ = nullptr;
+  bool lateBarsMade_ = false;
   bool symbolBarPlaced_ = false;
   // The recent fonts (font-table entries) the Text popup shows.
   std::vector<int32_t> shownRecentFonts_;

@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolButton>
 #include <vector>
 
+#include "app/frame/main_frame.h"
 #include "app/frame/motion_bar_icons.h"
 #include "app/shell/menu_qt.h"
 #include "commands/command_host.h"
@@ -23,6 +25,7 @@
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "interaction/motion_list.h"
 #include "interaction/speed_field_text.h"
 #include "text/labels.h"
@@ -82,7 +85,14 @@ QString Tip(int32_t id) {
   return {};
 }
 
-MotionBar* g_bar = nullptr;
+// The workspace's motion bar (the main frame's).
+struct MotionBarOfWorkspace {
+  QPointer<MotionBar> bar;
+};
+
+QPointer<MotionBar>& TheBar() {
+  return CurrentWorkspace().Part<MotionBarOfWorkspace>().bar;
+}
 
 // The bar speaks for the active document's motions.
 Sketch* BarSketch() {
@@ -129,7 +139,7 @@ QString ObjectItemText(Sketch* sketch, GObj* obj) {
 
 MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
   setWindowTitle(QString::fromUtf8(kTitle));
-  g_bar = this;
+  TheBar() = this;
 
   targetButton_ = new QToolButton(this);
   targetButton_->setObjectName(QStringLiteral("MotionTarget"));
@@ -205,7 +215,7 @@ MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
 }
 
 MotionBar::~MotionBar() {
-  if (g_bar == this) g_bar = nullptr;
+  if (TheBar() == this) TheBar() = nullptr;
 }
 
 QAction* MotionBar::CommandAction(int32_t id) const {
@@ -464,16 +474,21 @@ void MotionBar::Beep() {
 }
 
 MotionBar* TheMotionBar() {
-  return g_bar;
+  return TheBar().data();
 }
 
 bool MotionBarShown() {
-  return g_bar != nullptr && g_bar->isVisible();
+  MotionBar* bar = TheMotionBar();
+  return bar != nullptr && bar->isVisible();
 }
 
 void ShowMotionBar(bool show) {
-  if (g_bar == nullptr) return;
-  if (g_bar->isVisible() != show) g_bar->setVisible(show);
+  // The main window makes the bar when it is first wanted.
+  if (TheMotionBar() == nullptr && show && MainFrame::Instance() != nullptr)
+    MainFrame::Instance()->MotionBar();
+  MotionBar* bar = TheMotionBar();
+  if (bar == nullptr) return;
+  if (bar->isVisible() != show) bar->setVisible(show);
   MarkCommandClassDirty(RefreshClass::Motion);
   FlushCommandRefresh();
 }

@@ -18,6 +18,7 @@
 #include "app/documents/document_manager.h"
 #include "app/links/collection_browser.h"
 #include "app/links/file_url.h"
+#include "app/links/program_starter.h"
 #include "app/shell/frame_access.h"
 #include "document/document_collection.h"
 #include "document/document_environment.h"
@@ -27,6 +28,7 @@
 #include "document/link_scheme.h"
 #include "document/stream.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/strings/messages.h"
 
@@ -35,11 +37,6 @@ namespace {
 
 constexpr QLatin1StringView kCompiledHelpScheme("ms-its:");
 constexpr qsizetype kMaxDocumentName = 127;
-
-ProgramStarter& Starter() {
-  static ProgramStarter starter;
-  return starter;
-}
 
 QString WithSlash(QString folder) {
   folder.replace(u'\\', u'/');
@@ -55,8 +52,7 @@ std::u16string UrlBase(const QString& folder) {
 }
 
 bool StartProgram(const QString& program) {
-  if (Starter()) return Starter()(program);
-  return QProcess::startDetached(program, {}, QFileInfo(program).absolutePath());
+  return ProgramModules().Service<ProgramStarter>().Get().Start(program);
 }
 
 // Files the desktop would run rather than show: anything marked
@@ -380,8 +376,8 @@ bool ShellExecuteDisabled(const QUrl& url) {
   return opened;
 }
 
-void SetProgramStarterForTesting(ProgramStarter starter) {
-  Starter() = std::move(starter);
+bool ProgramStarter::Start(const QString& program) {
+  return QProcess::startDetached(program, {}, QFileInfo(program).absolutePath());
 }
 
 }  // namespace vel

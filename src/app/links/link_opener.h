@@ -68,9 +68,4 @@ bool ShellExecuteDisabled(const QUrl& url);
 // "attachment" and the like, in any case); other links as they are.
 QUrl MailtoWithoutFileFields(const QUrl& url);
 
-// Test seam: what starts a program; an empty function restores
-// QProcess::startDetached.
-using ProgramStarter = std::function<bool(const QString& program)>;
-void SetProgramStarterForTesting(ProgramStarter starter);
-
 }  // namespace vel

@@ -247,10 +247,21 @@ int main(int argc, char** argv) {
     if (startHidden || !vel::IsInstalledProgram(QCoreApplication::applicationFilePath())) {
       return true;
     }
-    const QString dataHome = vel::UserDataHome();
-    if (vel::RegisterDocumentType(QCoreApplication::applicationFilePath(), dataHome).filesChanged >
-        0) {
-      vel::RefreshShellDatabases(dataHome);
+    const auto registerType = [] {
+      const QString dataHome = vel::UserDataHome();
+      if (vel::RegisterDocumentType(QCoreApplication::applicationFilePath(), dataHome)
+              .filesChanged > 0) {
+        vel::RefreshShellDatabases(dataHome);
+      }
+    };
+    // The desktop's databases are refreshed by programs started here: the
+    // window the user waits for paints first.
+    const bool windowShows = !embedded && (line.shellCommand == vel::ShellCommand::kFileOpen ||
+                                           line.shellCommand == vel::ShellCommand::kFileNew);
+    if (windowShows) {
+      vel::RunAfterFirstPaint(frame.get(), registerType);
+    } else {
+      registerType();
     }
     return true;  // the program runs without the association
   });

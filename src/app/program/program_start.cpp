@@ -10,6 +10,7 @@
 #include "app/wiring/module_registry.h"
 #include "document/preferences.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 #include "render/gl_back_buffer.h"
 #include "values/expression_token.h"
 
@@ -20,13 +21,13 @@ void StartProgramModules(Modules& modules, Workspace& workspace) {
 }
 
 bool StartProgramEngine() {
-  if (InitEngine()) return true;
+  if (InitEngine(ProgramModules())) return true;
   std::fputs("vel5: the engine could not start\n", stderr);
   return false;
 }
 
 void StopProgramEngine() {
-  ShutdownEngine();
+  ShutdownEngine(ProgramModules());
 }
 
 void ApplyLocaleDecimalSeparator() {

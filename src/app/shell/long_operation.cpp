@@ -115,12 +115,4 @@ bool LongOperationBusy() {
   return OpenOperations().openCount > 0;
 }
 
-void ResetLongOperationsForTesting() {
-  OpenOperations().outermost = nullptr;
-  OpenOperations().openCount = 0;
-  OpenOperations().goOn = true;
-  OpenOperations().waitCursor = false;
-  OpenOperations().cursorSet = false;
-}
-
 }  // namespace vel

@@ -79,6 +79,4 @@ bool LongOperationWaitCursor();
 // True while any operation is open: commands wait for it to end.
 bool LongOperationBusy();
 
-void ResetLongOperationsForTesting();
-
 }  // namespace vel

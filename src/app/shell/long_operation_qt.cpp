@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/shell/long_operation.h"
 #include "app/shell/status_hint.h"
 #include "engine/services/modules.h"
 
@@ -54,7 +55,8 @@ bool QtLongOperationFeedback::CreateProgressWindow(const std::u16string& title, 
   if (window_ != nullptr) return true;
   QWidget* owner = QApplication::activeModalWidget();
   if (owner == nullptr) owner = mainWindow_;
-  window_ = new DelayDialog(owner, QString::fromStdU16String(title), range, cancellable);
+  window_ = new DelayDialog(owner, QString::fromStdU16String(title), range, cancellable,
+                            [] { CancelLongOperation(); });
   window_->show();
   window_->raise();
   if (mainWindow_ != nullptr) {

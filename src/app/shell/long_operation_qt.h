@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/shell/delay_dialog.h"
+#include "dialogs/messages/delay_dialog.h"
 #include "app/shell/long_operation.h"
 
 namespace vel {

@@ -35,10 +35,10 @@ constexpr int32_t kTextInset = 10;
 constexpr int32_t kPictureWidth = 600;
 constexpr int32_t kPictureHeight = 360;
 
-QPointer<SplashWindow> g_splash;
-// Whether the splash window may show.
+// Whether the splash window may show, and the one shown.
 struct SplashPermission {
   bool splashAllowed = false;
+  QPointer<SplashWindow> shown;
 };
 
 SplashPermission& SplashAllowedState() {
@@ -438,23 +438,25 @@ void SetSplashAllowed(bool allowed) {
 }
 
 bool ShowSplash(QWidget* parent, SplashMode mode) {
-  if (!SplashAllowedState().splashAllowed || !g_splash.isNull()) return false;
+  SplashPermission& state = SplashAllowedState();
+  if (!state.splashAllowed || !state.shown.isNull()) return false;
   auto* splash = new SplashWindow(parent, mode, TranslucentWindowsAvailable());
-  g_splash = splash;
+  state.shown = splash;
   splash->show();
   return true;
 }
 
 void CloseSplash() {
-  if (g_splash.isNull()) return;
-  SplashWindow* splash = g_splash.data();
-  g_splash.clear();
+  QPointer<SplashWindow>& shown = SplashAllowedState().shown;
+  if (shown.isNull()) return;
+  SplashWindow* splash = shown.data();
+  shown.clear();
   splash->close();
   if (QWidget* main = VelDialog::MainWindow()) main->update();
 }
 
 SplashWindow* CurrentSplash() {
-  return g_splash.data();
+  return SplashAllowedState().shown.data();
 }
 
 }  // namespace vel

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/shell/error_dialog.h"
+#include "dialogs/messages/error_dialog.h"
 #include "app/shell/idle_work.h"
 #include "app/shell/long_operation.h"
 #include "app/shell/open_documents.h"
@@ -35,10 +35,6 @@ constexpr uint32_t kFlagCancel = 0x2;
 constexpr uint32_t kFlagsYesNo = 0xC;
 constexpr int32_t kWesternCharsetIndex = 3;
 constexpr int32_t kErrorBoxOk = 1;
-
-constexpr int32_t kInterruptKey = 1;
-constexpr int32_t kInterruptClick = 2;
-constexpr int32_t kInterruptEscape = 4;
 
 QString FromUtf16(const char16_t* text) {
   return text != nullptr ? QString::fromUtf16(text) : QString();

@@ -3,6 +3,10 @@
 #include "commands/menu_builder.h"
 #include "document/preference_file.h"
 
+#ifdef VELORA_QT_AUDIO_LINKED
+extern "C" vel::AudioSink* VeloraNewQtAudioOutput(vel::AudioSink* noDevice);
+#endif
+
 namespace vel {
 
 bool IsControlEdition() {
@@ -19,6 +23,14 @@ void LoadEditionFrameworkMenu(MenuBuilder* builder, bool controlEdition) {
 
 std::u16string EditionPreferenceFilePath(bool controlEdition) {
   return DefaultPreferenceFilePath(controlEdition);
+}
+
+LinkedAudioEntry LinkedQtAudioEntry() {
+#ifdef VELORA_QT_AUDIO_LINKED
+  return &VeloraNewQtAudioOutput;
+#else
+  return nullptr;
+#endif
 }
 
 }  // namespace vel

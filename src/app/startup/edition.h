@@ -7,6 +7,7 @@
 
 namespace vel {
 
+class AudioSink;
 class MenuBuilder;
 
 // Fixed at build time; the same for the whole run.
@@ -18,5 +19,12 @@ void LoadEditionFrameworkMenu(MenuBuilder* builder, bool controlEdition);
 
 // The default preference file path of an edition.
 std::u16string EditionPreferenceFilePath(bool controlEdition);
+
+// The sound output the executable carries linked in (the control edition,
+// which also runs unpacked from a packaged document with nothing beside
+// it); null when it opens the module beside the program. The entry of
+// app/wiring/qt_audio_module.h.
+using LinkedAudioEntry = AudioSink* (*)(AudioSink* noDevice);
+LinkedAudioEntry LinkedQtAudioEntry();
 
 }  // namespace vel

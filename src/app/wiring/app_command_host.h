@@ -18,7 +18,8 @@ class AppCommandHost : public CommandHost {
   bool ActiveDocumentHasFileName() override;
   // The frame's menu items and bar buttons of the row.
   void ComposeCommandText(const CommandRowChange& change) override;
-  // The Transform menu's custom transformations follow the row of kind 15.
+  // The Transform menu's custom transformations follow the row of text kind
+  // kTextKindTransformSection.
   void UpdateTransformSection(int32_t enabled) override;
   void RebuildTransformSection() override;
 };

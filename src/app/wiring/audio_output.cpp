@@ -61,15 +61,11 @@ class NullAudioSink final : public AudioSink {
   }
 };
 
-// Constant-initialised, so that it is set whatever order the program's
-// start-up runs in.
-QtAudioEntry g_linkedEntry = nullptr;
-
 #ifdef VELORA_QT_AUDIO_MODULE
 // The output linked into the program, else the module beside the program
 // (test programs get a copy beside them); null when none is there.
-QtAudioEntry OpenQtAudioModule() {
-  if (g_linkedEntry != nullptr) return g_linkedEntry;
+QtAudioEntry OpenQtAudioModule(QtAudioEntry linked) {
+  if (linked != nullptr) return linked;
   // Never unloaded: the output's code must outlive it.
   QLibrary module(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                   QLatin1String(kQtAudioModule));
@@ -80,15 +76,17 @@ QtAudioEntry OpenQtAudioModule() {
 // null output when the module cannot be opened or there is no device.
 class QtAudioOutput final : public AudioSink {
  public:
+  explicit QtAudioOutput(QtAudioEntry linked) : linked_(linked) {}
   Status OpenDevice(std::unique_ptr<AudioDevice>* device) override {
     if (!opened_) {
       opened_ = true;
-      if (const QtAudioEntry entry = OpenQtAudioModule()) output_.reset(entry(&null_));
+      if (const QtAudioEntry entry = OpenQtAudioModule(linked_)) output_.reset(entry(&null_));
     }
     return output_ != nullptr ? output_->OpenDevice(device) : null_.OpenDevice(device);
   }
 
  private:
+  QtAudioEntry linked_;
   bool opened_ = false;
   NullAudioSink null_;
   std::unique_ptr<AudioSink> output_;
@@ -99,19 +97,18 @@ std::unique_ptr<AudioSink> g_output;
 
 }  // namespace
 
-void SetLinkedQtAudioEntry(QtAudioEntry entry) {
-  g_linkedEntry = entry;
-}
-
 std::unique_ptr<AudioSink> NewNullAudioSink() {
   return std::make_unique<NullAudioSink>();
 }
 
-void InstallAudioOutput(Modules& modules) {
+void InstallAudioOutput(Modules& modules, QtAudioEntry linked) {
   const char* choice = std::getenv("VELORA_AUDIO");
   const bool null = choice != nullptr && std::strcmp(choice, "null") == 0;
+#ifndef VELORA_QT_AUDIO_MODULE
+  (void)linked;
+#endif
 #ifdef VELORA_QT_AUDIO_MODULE
-  if (!null) g_output = std::make_unique<QtAudioOutput>();
+  if (!null) g_output = std::make_unique<QtAudioOutput>(linked);
 #endif
   if (g_output == nullptr || null) g_output = NewNullAudioSink();
   modules.Service<AudioSink>().Install(g_output.get());

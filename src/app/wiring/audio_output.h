@@ -6,6 +6,7 @@
 // sound card (and in tests). VELORA_AUDIO=null asks for the null output.
 #include <memory>
 
+#include "app/wiring/qt_audio_module.h"
 #include "interaction/audio_sink.h"
 
 namespace vel {
@@ -15,6 +16,8 @@ class Modules;
 // The null output: buffers finish on a timer of the event loop.
 std::unique_ptr<AudioSink> NewNullAudioSink();
 
-void InstallAudioOutput(Modules& modules);
+// Opens the output linked into the executable when it carries one
+// (LinkedQtAudioEntry), else the module beside the program.
+void InstallAudioOutput(Modules& modules, QtAudioEntry linked = nullptr);
 
 }  // namespace vel

@@ -204,7 +204,7 @@ class ButtonServices final : public ActionButtonServices {
     return SetButtonShortcutKey(key, button);
   }
   std::u16string ButtonDefaultCaption(Sketch* sketch, GObj* button) override {
-    static Sketch none;
+    Sketch none(ProgramModules());
     int32_t level = 6;
     return ActionButtonDefaultCaption(sketch != nullptr ? *sketch : none, button, 256, &level);
   }
@@ -449,7 +449,6 @@ class ButtonRunsOfMotions final : public MotionButtonLink {
   void Acquire(Sketch& sketch, GObj* button) override { AcquireButtonRun(sketch, button); }
   void Release(Sketch& sketch, GObj* button) override { ReleaseButtonRun(sketch, button); }
 };
-ButtonRunsOfMotions g_motionRuns;
 
 // The hit test's question for buttons: is the point on the face.
 bool ButtonFaceUnder(GObj* button, ScreenPoint point) {
@@ -471,14 +470,15 @@ void InstallButtonWiring(Modules& modules) {
   modules.Service<ButtonPainter>().Install(&painter);
   modules.Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
   InstallCommandAction(modules, CommandAction::CreateActionButton, &ActionButtonCommand);
-  g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());
+  g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooksIn(modules));
   modules.Hooks<DocumentHooksChain>().Replace(
       &DocumentHooksChain::top, static_cast<EngineDocumentHooks*>(g_documentHooks.get()));
-  modules.Service<MotionButtonLink>().Install(&g_motionRuns);
+  static ButtonRunsOfMotions motionRuns;
+  modules.Service<MotionButtonLink>().Install(&motionRuns);
 }
 
 void UninstallButtonWiring() {
-  if (g_documentHooks != nullptr && &DocumentHooks() == g_documentHooks.get()) {
+  if (g_documentHooks != nullptr && &DocumentHooksIn(ProgramModules()) == g_documentHooks.get()) {
     ProgramModules().Hooks<DocumentHooksChain>().Replace(&DocumentHooksChain::top,
                                                          g_documentHooks->Next());
   }

@@ -4,13 +4,14 @@
 
 #include "app/shell/modal_dialogs.h"
 #include "app/wiring/custom_transform_wiring.h"
-#include "app/wiring/iterate_dialog.h"
 #include "commands/command_dialogs.h"
 #include "commands/display/color_by_value.h"
 #include "commands/graph/plotted_points.h"
+#include "commands/iterate/iterate_grid.h"
 #include "commands/number/calculator_commands.h"
 #include "commands/transform/transform_commands.h"
 #include "dialogs/graph/plot_dialogs.h"
+#include "dialogs/iterate/iterate_dialog.h"
 #include "dialogs/number/calculator_dialog.h"
 #include "dialogs/sheets/object_properties_sheet.h"
 #include "dialogs/transform/transform_dialog.h"
@@ -19,6 +20,45 @@
 
 namespace vel {
 namespace {
+
+// The Iterate dialog's view of the commands' grid.
+class CommandIterateGrid final : public IterateMapGrid {
+ public:
+  explicit CommandIterateGrid(IterateGrid& grid) : grid_(grid) {}
+
+  int32_t Rows() const override { return grid_.rows; }
+  int32_t PreImageCount() const override { return grid_.PreImageCount(); }
+  void Measure(GridMeasurer& measurer, const std::array<int32_t, 3>& styleParams, int32_t* height,
+               int32_t* width) override {
+    grid_.Measure(measurer, styleParams, height, width);
+  }
+  void CellRect(int32_t row, int32_t column, int32_t* left, int32_t* top, int32_t* width,
+                int32_t* height) const override {
+    grid_.CellRect(row, column, left, top, width, height);
+  }
+  GridCellContent CellContent(int32_t row, int32_t column) const override {
+    return grid_.CellContent(row, column);
+  }
+  const GridCell& Cell(int32_t row, int32_t column) const override {
+    return grid_.cells[static_cast<size_t>(column)][static_cast<size_t>(row)];
+  }
+  bool HitTestCell(int32_t x, int32_t y, bool select) override {
+    return grid_.HitTestCell(x, y, select, nullptr, nullptr);
+  }
+  const IterateDialogRecord& SyncControls() override {
+    grid_.SyncControls();
+    return grid_.dialog;
+  }
+  const std::u16string& Status() const override { return grid_.status; }
+  bool Complete() const override { return grid_.At(grid_.preview) != nullptr; }
+  void OnCommand(int32_t command) override { grid_.OnCommand(command); }
+  void PickHighlight(const GObj* object) override { grid_.PickHighlight(object); }
+  bool PickTest(const GObj* object) const override { return grid_.PickTest(object); }
+  void PickAccept(GObj* object) override { grid_.PickAccept(object); }
+
+ private:
+  IterateGrid& grid_;
+};
 
 class ProgramCommandDialogs final : public CommandDialogs {
  public:
@@ -74,7 +114,9 @@ class ProgramCommandDialogs final : public CommandDialogs {
   }
 
   int32_t Iterate(Sketch& sketch, IterateGrid* grid) override {
-    return RunIterateDialog(sketch, grid);
+    if (grid == nullptr) return 2;
+    CommandIterateGrid view(*grid);
+    return RunIterateDialog(sketch, view);
   }
 
   int32_t Calculator(CalculatorRequest* request) override {

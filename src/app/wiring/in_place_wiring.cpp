@@ -119,14 +119,14 @@ bool OnInputMethod(Sketch*, QInputMethodEvent& event) {
   return taken;
 }
 
-bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) {
+bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, PointerEventKind kind) {
   if (!EditingOn(sketch)) {
     EditState().gesture = Gesture::kNone;
     return false;
   }
   TextEditor* editor = InPlaceTextEdit::Editor();
   const bool shift = (event.modifiers() & Qt::ShiftModifier) != 0;
-  if (kind == 0 || kind == 3) {
+  if (kind == PointerEventKind::Press || kind == PointerEventKind::DoubleClick) {
     bool corner = false;
     if (InPlaceTextEdit::ContainsPoint(point, &corner)) {
       if (corner && InPlaceTextEdit::Mode() == kEditCaption) {
@@ -154,7 +154,7 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
   }
   switch (EditState().gesture) {
     case Gesture::kText:
-      if (kind == 1) {
+      if (kind == PointerEventKind::Move) {
         editor->MouseMove(point.x, point.y);
       } else {
         editor->MouseRelease(point.x, point.y);
@@ -162,7 +162,7 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
       }
       return true;
     case Gesture::kWrapWidth:
-      if (kind == 1) {
+      if (kind == PointerEventKind::Move) {
         editor->TrackWrapWidth(point.x, point.y);
       } else {
         editor->EndWrapWidthTracking();
@@ -170,7 +170,7 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
       }
       return true;
     case Gesture::kPick:
-      if (kind == 1) {
+      if (kind == PointerEventKind::Move) {
         TrackReferencePick(point);
       } else {
         EndReferencePick(point);
@@ -273,8 +273,8 @@ void ScrollActiveView(Sketch& sketch, int32_t dx, int32_t dy) {
 // current tool.
 GObj* MakePointForReference(Sketch& sketch, ScreenPoint at) {
   if (PointerSvc().CurrentTool() != kToolPoint) return nullptr;
-  GObj* point = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, 0, nullptr, 0,
-                                         true, false, nullptr);
+  GObj* point =
+      CreateObjectWithDefaults(sketch, ConstraintRow::Free, 0, 0, nullptr, 0, true, false, nullptr);
   if (point != nullptr) Point::MoveTo(sketch, point, 1, nullptr, false, at.x, at.y);
   return point;
 }
@@ -309,7 +309,8 @@ class EditorTextInput final : public ViewTextInput {
   bool InputMethod(Sketch* sketch, QInputMethodEvent& event) override {
     return OnInputMethod(sketch, event);
   }
-  bool Pointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) override {
+  bool Pointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point,
+               PointerEventKind kind) override {
     return OnPointer(sketch, event, point, kind);
   }
   bool EnterKey(Sketch* sketch) override {

@@ -20,7 +20,6 @@
 #include "app/documents/view_setup_hook.h"
 #include "app/frame/font_dialog.h"
 #include "app/frame/main_frame.h"
-#include "app/frame/print_preview.h"
 #include "app/frame/sketch_context_menu.h"
 #include "app/frame/toolbars.h"
 #include "app/shell/idle_work.h"
@@ -32,6 +31,7 @@
 #include "app/shell/splash_window.h"
 #include "app/shell/status_hint.h"
 #include "app/shell/ui_services.h"
+#include "app/startup/edition.h"
 #include "app/wiring/app_command_host.h"
 #include "app/wiring/audio_output.h"
 #include "app/wiring/button_wiring.h"
@@ -45,7 +45,6 @@
 #include "app/wiring/in_place_wiring.h"
 #include "app/wiring/info_popup_tool.h"
 #include "app/wiring/ink_wiring.h"
-#include "app/wiring/iterate_dialog.h"
 #include "app/wiring/keyboard_wiring.h"
 #include "app/wiring/label_drag_wiring.h"
 #include "app/wiring/motion_wiring.h"
@@ -89,6 +88,7 @@
 #include "dialogs/base/vel_dialog.h"
 #include "dialogs/controls/menu_button.h"
 #include "dialogs/dialog_services_impl.h"
+#include "dialogs/file/print_preview.h"
 #include "dialogs/transform/transform_dialog.h"
 #include "document/document_services_impl.h"
 #include "document/tool_list_hooks.h"
@@ -348,7 +348,7 @@ void RegisterModules(Modules& modules, Workspace& workspace) {
   // Older documents: their number tables and buttons.
   InstallLegacyReaderWiring(modules);
   // Sound buttons play on the audio output (a null output without one).
-  InstallAudioOutput(modules);
+  InstallAudioOutput(modules, LinkedQtAudioEntry());
   // Preferences and the preference file (the engine reads them as it starts).
   InstallPreferenceServices(modules);
   // The string catalogue and command states; the state programs need the

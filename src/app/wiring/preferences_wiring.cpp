@@ -3,14 +3,15 @@
 #include <cstring>
 
 #include "app/documents/view_setup_hook.h"
-#include "app/preferences/preference_pages.h"
-#include "app/preferences/preference_sheet.h"
+#include "app/frame/font_dialog.h"
 #include "app/shell/modal_dialogs.h"
 #include "app/shell/open_documents.h"
 #include "app/wiring/sketch_color_scheme.h"
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "custom_tools/tool_folder.h"
+#include "dialogs/preferences/preference_pages.h"
+#include "dialogs/preferences/preference_sheet.h"
 #include "document/document_environment.h"
 #include "document/document_services_impl.h"
 #include "document/engine_document.h"
@@ -50,6 +51,7 @@ void RelabelAll(Sketch* sketch) {
     EnsureLabelNode(sketch, obj);
     LabelSvc().RefreshLabel(sketch, obj);
     if (LabelSvc().GetLabelRect(sketch, obj, &rect)) AddDirtyRect(*sketch, rect);
+    MarkPaintChange(*sketch, obj->self);
   }
 }
 
@@ -78,7 +80,8 @@ void SetUpViewColors(SketchView* view) {
 }
 
 bool RunSheet(void* context, bool advanced, int32_t helpTopic) {
-  return RunPreferenceSheet(static_cast<PreferenceSheetContext*>(context), advanced, helpTopic);
+  return RunPreferenceSheet(static_cast<PreferenceSheetContext*>(context), advanced, helpTopic,
+                            ProgramFontDialogShell());
 }
 
 }  // namespace

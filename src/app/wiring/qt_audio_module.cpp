@@ -131,11 +131,3 @@ class QtAudioOutput final : public AudioSink {
 extern "C" Q_DECL_EXPORT vel::AudioSink* VeloraNewQtAudioOutput(vel::AudioSink* noDevice) {
   return new vel::QtAudioOutput(noDevice);
 }
-
-#ifdef VELORA_QT_AUDIO_LINKED
-namespace vel {
-namespace {
-const bool kLinkedOutputNamed = (SetLinkedQtAudioEntry(&VeloraNewQtAudioOutput), true);
-}  // namespace
-}  // namespace vel
-#endif

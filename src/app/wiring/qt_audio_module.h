@@ -13,9 +13,4 @@ inline constexpr char kQtAudioModule[] = "velora_qt_audio";
 inline constexpr char kQtAudioEntry[] = "VeloraNewQtAudioOutput";
 using QtAudioEntry = AudioSink* (*)(AudioSink* noDevice);
 
-// A program that carries the output linked in (the control edition, which
-// also runs unpacked from a packaged document with nothing beside it)
-// names the entry at start-up; the module is opened only without it.
-void SetLinkedQtAudioEntry(QtAudioEntry entry);
-
 }  // namespace vel

@@ -17,7 +17,7 @@ class TableDoubleClick : public ObjectDoubleClickHandler {
   bool DoubleClickObject(Sketch& sketch, GObj* obj, int32_t /*tool*/, int32_t flags) override {
     if (obj == nullptr || !IsTable(obj) || RowOf(*obj) != ConstraintRow::Table) return false;
     Table* table = AsTable(obj);
-    if (!TableMayRecord(sketch, table, 1)) return true;
+    if (!TableMayRecord(sketch, table, kValueTextRequestEntry)) return true;
     if ((flags & kPointerConstrain) == 0) {
       AddTableEntry(sketch, table);
     } else if (table->shownRows < 4 || RemoveTableEntries(sketch, table) == 0) {

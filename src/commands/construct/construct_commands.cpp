@@ -244,9 +244,9 @@ uint32_t FlagsOf(uint16_t status) {
   return (status & kCreateReshown) != 0 ? kShownForList : kExistingObject;
 }
 
-int32_t GenusOfRow(int32_t row) {
+Genus GenusOfRow(int32_t row) {
   const ConstraintDesc* desc = GetConstraint(row);
-  return desc != nullptr ? desc->genus : ToIndex(Genus::Object);
+  return desc != nullptr ? static_cast<Genus>(desc->genus) : Genus::Object;
 }
 
 // Objects made on parent lists: the i-th object of the batch is the row on
@@ -287,7 +287,7 @@ GObj* ParentListStep(int32_t i, void* data, uint32_t* flags) {
 }
 
 // Creates the batch as one undo step, the new objects selected.
-GObj* CreateParentListBatch(Sketch& sketch, ParentListBatch* batch, int32_t genus) {
+GObj* CreateParentListBatch(Sketch& sketch, ParentListBatch* batch, Genus genus) {
   batch->sketch = &sketch;
   const auto count = static_cast<int32_t>(batch->lists.size());
   GObj* last = nullptr;
@@ -407,8 +407,8 @@ class RecipeRun {
     bool fit = false;
     if (fitted) {
       DropAbsent();
-      fit = list_.size() >= 2 && GetFiniteValue(sketch_.At(list_[0]), &ranges[0]) != 0 &&
-            GetFiniteValue(sketch_.At(list_[1]), &ranges[1]) != 0;
+      fit = list_.size() >= 2 && GetFiniteValue(sketch_, sketch_.At(list_[0]), &ranges[0]) != 0 &&
+            GetFiniteValue(sketch_, sketch_.At(list_[1]), &ranges[1]) != 0;
       ranges[0] = std::fabs(ranges[0]);
       ranges[1] = std::fabs(ranges[1]);
     }
@@ -540,9 +540,10 @@ HeapHandle RandomPlaceOn(Sketch& sketch, GObj* path, const PathClass& kind, bool
 
 }  // namespace
 
-int32_t GetFiniteValue(const GObj* obj, double* value) {
+int32_t GetFiniteValue(const Sketch& sketch, const GObj* obj, double* value) {
   double v = 0.0;
-  if (obj == nullptr || obj->defined == 0 || !ReadObjectValue(obj, &v) || !std::isfinite(v)) {
+  if (obj == nullptr || obj->defined == 0 || !ReadObjectValue(sketch, obj, &v) ||
+      !std::isfinite(v)) {
     return 0;
   }
   if (value != nullptr) *value = v;
@@ -593,8 +594,8 @@ void IntersectCommand(Sketch* sketch, int32_t /*argument*/) {
   if (IsStraightOrAxis(first)) std::swap(first, second);
   const int32_t row = IsStraightOrAxis(second) ? ToIndex(ConstraintRow::IntersectLineCircle1)
                                                : ToIndex(ConstraintRow::IntersectCircles1);
-  const bool plus = IntersectionRoot(row, second, first, 1, nullptr);
-  const bool minus = IntersectionRoot(row, second, first, -1, nullptr);
+  const bool plus = IntersectionRoot(*sketch, row, second, first, 1, nullptr);
+  const bool minus = IntersectionRoot(*sketch, row, second, first, -1, nullptr);
   ParentListBatch batch;
   if (plus == minus) {
     batch.rows = {row, row + 1};
@@ -604,7 +605,7 @@ void IntersectCommand(Sketch* sketch, int32_t /*argument*/) {
     batch.rows = {plus != swapped ? row : row + 1};
   }
   batch.lists.assign(batch.rows.size(), {second->self, first->self});
-  CreateParentListBatch(*sketch, &batch, ToIndex(Genus::Point));
+  CreateParentListBatch(*sketch, &batch, Genus::Point);
 }
 
 void PointOnObjectCommand(Sketch* sketch, int32_t /*argument*/) {
@@ -621,7 +622,7 @@ void PointOnObjectCommand(Sketch* sketch, int32_t /*argument*/) {
     batch.lists.push_back({ref});
     batch.params.push_back(params);
   }
-  CreateParentListBatch(*sketch, &batch, ToIndex(Genus::Point));
+  CreateParentListBatch(*sketch, &batch, Genus::Point);
 }
 
 void HideSelectedObjects(Sketch* sketch, int32_t /*argument*/) {

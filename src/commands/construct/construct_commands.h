@@ -93,7 +93,7 @@ int32_t ArcInteriorKind();
 int32_t ConstructSharedEndpointPoints(Sketch& sketch);
 
 // 1 when the object is defined, reads a value and the value is finite.
-int32_t GetFiniteValue(const GObj* obj, double* value);
+int32_t GetFiniteValue(const Sketch& sketch, const GObj* obj, double* value);
 
 // Fills actions ConstructByRecipe, ConnectPoints, Intersect, PointOnObject, HideObjects and
 // ArcInterior.

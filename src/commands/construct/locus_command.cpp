@@ -19,6 +19,7 @@
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/messages.h"
 
 namespace vel {
@@ -64,14 +65,20 @@ struct StateRecord {
   int32_t secondRow = -1;
 };
 
+// The program's computation, a part of its workspace: a new workspace (a
+// test's) starts with none under way, and the one dropped stops its timer.
+struct LocusComputation {
+  StateRecord state;
+  TimerTask timer;
+  ~LocusComputation() { StopTimer(&timer); }
+};
+
 StateRecord& State() {
-  static StateRecord state;
-  return state;
+  return CurrentWorkspace().Part<LocusComputation>().state;
 }
 
 TimerTask& Timer() {
-  static TimerTask timer;
-  return timer;
+  return CurrentWorkspace().Part<LocusComputation>().timer;
 }
 
 bool IsPoint(const GObj* obj) {
@@ -331,7 +338,7 @@ void LocusCommand::Run(Sketch& sketch, int32_t mode) {
   const bool fresh = (status & kCreateReused) == 0;
   if (mode == 2) {
     const bool accepted =
-        TheCommandPorts().Dialogs().LocusProperties(sketch, locus, kPlotPropertiesPage);
+        CommandPorts(sketch.modules).Dialogs().LocusProperties(sketch, locus, kPlotPropertiesPage);
     if (!accepted) {
       if (fresh) {
         InvalidateObject(sketch, locus);

@@ -187,7 +187,7 @@ void JoinStepsSince(Sketch& sketch, uint32_t pushCount) {
 // Makes the batch as one undo step with the new objects selected; the
 // coordinate system it hangs on, made for it, joins that step. Measured
 // objects show their parents' labels when the sketch labels them.
-GObj* CreateRowBatch(Sketch& sketch, RowBatch* batch, int32_t genus, uint32_t pushCount,
+GObj* CreateRowBatch(Sketch& sketch, RowBatch* batch, Genus genus, uint32_t pushCount,
                      bool showParentLabels) {
   if (batch->entries.empty()) return nullptr;
   batch->sketch = &sketch;
@@ -206,9 +206,9 @@ GObj* DefaultSystem(Sketch& sketch) {
   return FindDefaultCoordSystem(sketch, kGridSquare, 0, 0, true, nullptr, false, nullptr, nullptr);
 }
 
-int32_t GenusOfRow(int32_t row) {
+Genus GenusOfRow(int32_t row) {
   const ConstraintDesc* desc = GetConstraint(row);
-  return desc != nullptr ? desc->genus : ToIndex(Genus::Object);
+  return desc != nullptr ? static_cast<Genus>(desc->genus) : Genus::Object;
 }
 
 // The path a point lies on: the first of its parents that is one.
@@ -272,7 +272,7 @@ void EquationCommand(Sketch* sketch, int32_t /*argument*/) {
     if (system == nullptr && (system = DefaultSystem(*sketch)) == nullptr) return;
     batch.entries.push_back({row, {obj, system}, {}});
   }
-  CreateRowBatch(*sketch, &batch, ToIndex(Genus::Equation), pushCount, true);
+  CreateRowBatch(*sketch, &batch, Genus::Equation, pushCount, true);
 }
 
 void CoordinateValuesCommand(Sketch* sketch, int32_t argument) {
@@ -322,7 +322,7 @@ void PathIntersectionCommand(Sketch* sketch, int32_t /*argument*/) {
     batch.entries.push_back(
         {ToIndex(ConstraintRow::IntersectGeneral), {first, second}, {static_cast<uint32_t>(k)}});
   }
-  CreateRowBatch(*sketch, &batch, ToIndex(Genus::Point), sketch->undoPushCount, false);
+  CreateRowBatch(*sketch, &batch, Genus::Point, sketch->undoPushCount, false);
 }
 
 void DefineDrawingFunctionCommand(Sketch* sketch, int32_t /*argument*/) {

@@ -34,8 +34,8 @@ GObj* Generate(int32_t, void* data, uint32_t* flags) {
     return nullptr;
   }
   uint16_t status = 0;
-  c->made = CreateObjectWithDefaults(*c->sketch, ToIndex(ConstraintRow::PictureCrop), parents, 0,
-                                     nullptr, 0, true, false, &status);
+  c->made = CreateObjectWithDefaults(*c->sketch, ConstraintRow::PictureCrop, parents, 0, nullptr, 0,
+                                     true, false, &status);
   if (c->made != nullptr) GObj::Recompute(*c->sketch, c->made, nullptr, true);
   return c->made;
 }

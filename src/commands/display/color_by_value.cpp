@@ -19,6 +19,7 @@
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 
 namespace vel {
 namespace {
@@ -28,11 +29,17 @@ constexpr int32_t kKindRadio = 0;
 constexpr int32_t kKindReal = 6;
 constexpr int32_t kEnabledShown = 0x3;
 
-ColorDialogState g_oneValue{};
-ColorDialogState g_threeValues{};
-// The range both dialogs offer, kept between uses.
-double g_rangeStart = 0.0;
-double g_rangeEnd = 1.0;
+// What the two dialogs showed last and the range both offer, kept between
+// uses by the program's workspace.
+struct ColorByValueDialogs {
+  ColorDialogState oneValue{};
+  ColorDialogState threeValues{};
+  double rangeStart = 0.0;
+  double rangeEnd = 1.0;
+};
+ColorByValueDialogs& Dialogs() {
+  return CurrentWorkspace().Part<ColorByValueDialogs>();
+}
 
 void ResetState(ColorDialogState* state) {
   *state = ColorDialogState{};
@@ -82,8 +89,8 @@ GObj* ColorCopyStep(int32_t i, void* data, uint32_t* flags) {
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* copy = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::DynamicColor), parents,
-                                        kShown, nullptr, params, true, false, &status);
+  GObj* copy = CreateObjectWithDefaults(sketch, ConstraintRow::DynamicColor, parents, kShown,
+                                        nullptr, params, true, false, &status);
   if (copy == nullptr) return nullptr;
   if (status & kCreateReused) {
     *flags = (status & kCreateReshown) ? kShownForList : kExistingObject;
@@ -100,16 +107,9 @@ GObj* ColorCopyStep(int32_t i, void* data, uint32_t* flags) {
 }  // namespace
 
 ColorDialogState& ColorDialogStateOf(bool threeValues) {
-  ColorDialogState& state = threeValues ? g_threeValues : g_oneValue;
+  ColorDialogState& state = threeValues ? Dialogs().threeValues : Dialogs().oneValue;
   if (state.fields[kCdKind].flags == 0) ResetState(&state);
   return state;
-}
-
-void ResetColorByValueDialogs() {
-  ResetState(&g_oneValue);
-  ResetState(&g_threeValues);
-  g_rangeStart = 0.0;
-  g_rangeEnd = 1.0;
 }
 
 void ColorByValueCommand(Sketch* sketch, int32_t /*argument*/) {
@@ -130,11 +130,12 @@ void ColorByValueCommand(Sketch* sketch, int32_t /*argument*/) {
 
   // 2. The dialog, on a copy of its state with the shared range.
   ColorDialogState edited = ColorDialogStateOf(three);
-  edited.fields[kCdStart].value.d = g_rangeStart;
-  edited.fields[kCdEnd].value.d = g_rangeEnd;
-  if (!TheCommandPorts().Dialogs().ColorByValue(
-          three ? DialogKind::ColorByThreeValues : DialogKind::ColorByOneValue, &edited,
-          three ? kColorByThreeHelpTopic : kColorByOneHelpTopic)) {
+  edited.fields[kCdStart].value.d = Dialogs().rangeStart;
+  edited.fields[kCdEnd].value.d = Dialogs().rangeEnd;
+  if (!CommandPorts(sketch->modules)
+           .Dialogs()
+           .ColorByValue(three ? DialogKind::ColorByThreeValues : DialogKind::ColorByOneValue,
+                         &edited, three ? kColorByThreeHelpTopic : kColorByOneHelpTopic)) {
     return;
   }
   const double start = edited.fields[kCdStart].value.d;
@@ -143,9 +144,9 @@ void ColorByValueCommand(Sketch* sketch, int32_t /*argument*/) {
   if (start == end || !std::isfinite(start) || !std::isfinite(end)) return;
 
   // 3. Keep what was chosen; only the colourable objects stay selected.
-  (three ? g_threeValues : g_oneValue) = edited;
-  g_rangeStart = start;
-  g_rangeEnd = end;
+  (three ? Dialogs().threeValues : Dialogs().oneValue) = edited;
+  Dialogs().rangeStart = start;
+  Dialogs().rangeEnd = end;
   CopyStep step;
   step.sketch = sketch;
   step.values = std::move(values);

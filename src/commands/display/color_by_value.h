@@ -33,7 +33,6 @@ static_assert(sizeof(ColorDialogState) == 96);
 
 // The kept states of the two dialogs and the range they share.
 ColorDialogState& ColorDialogStateOf(bool threeValues);
-void ResetColorByValueDialogs();
 
 // The action; the argument is not read (the selection decides).
 void ColorByValueCommand(Sketch* sketch, int32_t argument);

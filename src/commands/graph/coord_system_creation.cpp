@@ -121,12 +121,12 @@ PointD VisibleCentre(const Sketch& sketch) {
 
 GObj* MakeOrigin(Sketch& sketch, uint32_t* flags) {
   uint16_t status = 0;
-  GObj* origin = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, kShown, nullptr,
-                                          0, true, false, &status);
+  GObj* origin = CreateObjectWithDefaults(sketch, ConstraintRow::Free, 0, kShown, nullptr, 0, true,
+                                          false, &status);
   if (origin == nullptr) return nullptr;
   const PointD centre = VisibleCentre(sketch);
   Point::MoveTo(sketch, origin, 1, nullptr, false, centre.x, centre.y);
-  origin->genus = ToIndex(Genus::OriginPoint);
+  SetGenus(*origin, Genus::OriginPoint);
   *flags = kCreatedForList;
   return origin;
 }
@@ -303,8 +303,8 @@ bool OnlyServesAxes(const Sketch& sketch, const GObj* obj) {
     const GObj* dependent = sketch.At(
         static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     if (dependent == nullptr || dependent == obj || dependent->hidden != kShown) continue;
-    const bool unitPoint = dependent->row >= ToIndex(ConstraintRow::UnitPointX) &&
-                           dependent->row <= ToIndex(ConstraintRow::UnitPointRect2);
+    const bool unitPoint = RowOf(dependent) >= ConstraintRow::UnitPointX &&
+                           RowOf(dependent) <= ConstraintRow::UnitPointRect2;
     if (!IsAxis(dependent) && !unitPoint) return false;
   }
   return true;
@@ -331,8 +331,8 @@ GObj* CreateCoordinateSystem(Sketch& sketch, int32_t trigX, int32_t form, int32_
     FitUnits(sketch, xExtent, yExtent, &r);
   }
   if (!TakeGivens(sketch, selectionForm, &r)) return nullptr;
-  const int32_t undoText = withUndo ? UndoTextCode(ToIndex(Genus::CoordSystem), false)
-                                    : static_cast<int32_t>(kNoUndoText);
+  const int32_t undoText =
+      withUndo ? UndoTextCode(Genus::CoordSystem, false) : static_cast<int32_t>(kNoUndoText);
   GObj* result = CreateObjectBatch(sketch, selectAfter, false, StepsToMake(r), &CreationStep,
                                    &CreationRollback, &r, undoText);
   if (!IsCoordSystem(result)) return nullptr;

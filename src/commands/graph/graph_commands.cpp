@@ -25,6 +25,7 @@
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/messages.h"
 #include "values/derivative.h"
 
@@ -46,8 +47,15 @@ constexpr int32_t kMessageHaveVisibleSystem = 129;
 constexpr int32_t kMessageHaveHiddenSystem = 130;
 constexpr int32_t kMessageNoFunctions = 155;
 
-double g_domainLow = 0.0;
-double g_domainHigh = 1.0;
+// The domain the last parametric curve was plotted on, offered to the
+// next: kept by the program's workspace.
+struct RememberedDomain {
+  double low = 0.0;
+  double high = 1.0;
+};
+RememberedDomain& Remembered() {
+  return CurrentWorkspace().Part<RememberedDomain>();
+}
 
 GObj* MarkedSystem(const Sketch& sketch) {
   GObj* system = MarkedSlotObject(sketch, kSlotCoordSystem);
@@ -170,13 +178,8 @@ void ToggleGridCommand(Sketch* sketch, int32_t argument) {
 }
 
 void RememberedCurveDomain(double* low, double* high) {
-  *low = g_domainLow;
-  *high = g_domainHigh;
-}
-
-void ResetRememberedCurveDomain() {
-  g_domainLow = 0.0;
-  g_domainHigh = 1.0;
+  *low = Remembered().low;
+  *high = Remembered().high;
 }
 
 void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
@@ -205,11 +208,11 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
   const GObj* current =
       FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
   record.polar = current != nullptr && AsCoordSystem(current)->gridForm == kGridPolar ? 1 : 0;
-  record.domainMin = g_domainLow;
-  record.domainMax = g_domainHigh;
+  record.domainMin = Remembered().low;
+  record.domainMax = Remembered().high;
   {
     void* token = DialogSvc().DisableActiveDialog();
-    const int32_t answer = TheCommandPorts().Dialogs().PlotCurve(*sketch, &record);
+    const int32_t answer = CommandPorts(sketch->modules).Dialogs().PlotCurve(*sketch, &record);
     DialogSvc().RestoreActiveDialog(token);
     if (answer != 1) return;
   }
@@ -218,8 +221,8 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
   if (low > high) std::swap(low, high);
   // Equal ends (or ends that are not numbers) give no curve.
   if (!(low < high)) return;
-  g_domainLow = low;
-  g_domainHigh = high;
+  Remembered().low = low;
+  Remembered().high = high;
   GObj* first = sketch->At(record.first);
   GObj* second = sketch->At(record.second);
   if (first == nullptr || second == nullptr || !IsFunction(first) || !IsFunction(second)) return;

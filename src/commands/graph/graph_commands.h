@@ -32,7 +32,6 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t argument);
 
 // The domain the curve command offers next; starts as [0, 1].
 void RememberedCurveDomain(double* low, double* high);
-void ResetRememberedCurveDomain();
 
 // Fills StateHandler::Grid, actions DefineCoordinateSystem, ToggleGrid, PlotPoints,
 // PlotPointAtValue and PlotParametricCurve, and lets the coordinate-system finder create systems.

@@ -156,7 +156,7 @@ void PlotTableDataCommand(Sketch* sketch, int32_t /*argument*/) {
     record.headers[static_cast<size_t>(column)] = TableColumnHeader(*sketch, table, column);
   }
   void* token = DialogSvc().DisableActiveDialog();
-  const int32_t answer = TheCommandPorts().Dialogs().PlotData(*sketch, &record);
+  const int32_t answer = CommandPorts(sketch->modules).Dialogs().PlotData(*sketch, &record);
   DialogSvc().RestoreActiveDialog(token);
   FreeHeaders(&record);
   // The dialog may have let the sketch change under it.
@@ -182,7 +182,7 @@ void PlotTableDataCommand(Sketch* sketch, int32_t /*argument*/) {
   ClearSelection(*sketch);
   CreateObjectBatch(*sketch, true, false, static_cast<int32_t>(points.size()), &TablePointStep,
                     &CreationRollback, &batch,
-                    UndoTextCode(ToIndex(Genus::PlottedPoint), points.size() > 1));
+                    UndoTextCode(Genus::PlottedPoint, points.size() > 1));
 }
 
 void InstallPlotTableDataCommand(Modules& modules) {

@@ -58,15 +58,16 @@ bool Degrees(const Sketch& sketch) {
 }
 
 // A value object's value; false when it has none or it is not finite.
-bool FiniteValue(const GObj* obj, double* value) {
-  return obj != nullptr && obj->defined && ReadObjectValue(obj, value) && std::isfinite(*value);
+bool FiniteValue(const Sketch& sketch, const GObj* obj, double* value) {
+  return obj != nullptr && obj->defined && ReadObjectValue(sketch, obj, value) &&
+         std::isfinite(*value);
 }
 
 // A coordinate's value: its object's (0 without a finite one) or the typed one.
 double CoordinateValue(const Sketch& sketch, ObjRef object, double typed) {
   if (object == kNoObject) return typed;
   double value = 0.0;
-  return FiniteValue(sketch.At(object), &value) ? value : 0.0;
+  return FiniteValue(sketch, sketch.At(object), &value) ? value : 0.0;
 }
 
 GObj* CurrentSystem(Sketch& sketch) {
@@ -79,7 +80,7 @@ template <typename Record>
 int32_t RunDialog(int32_t (CommandDialogs::*runner)(Sketch&, Record*), Sketch& sketch,
                   Record* record) {
   void* token = DialogSvc().DisableActiveDialog();
-  const int32_t answer = (TheCommandPorts().Dialogs().*runner)(sketch, record);
+  const int32_t answer = (CommandPorts(sketch.modules).Dialogs().*runner)(sketch, record);
   DialogSvc().RestoreActiveDialog(token);
   return answer;
 }
@@ -120,7 +121,7 @@ GObj* PlottedPointStep(int32_t /*i*/, void* data, uint32_t* flags) {
 GObj* CreatePointBatch(Sketch& sketch, PointStep* step) {
   PointBatch batch{&sketch, step};
   GObj* point = CreateObjectBatch(sketch, true, false, 1, &PlottedPointStep, &CreationRollback,
-                                  &batch, UndoTextCode(ToIndex(Genus::PlottedPoint), false));
+                                  &batch, UndoTextCode(Genus::PlottedPoint, false));
   sketch.heap.Free(&step->parents);
   sketch.heap.Free(&step->params);
   if (point == nullptr) return nullptr;
@@ -223,7 +224,8 @@ GObj* CreatePlottedPoint(Sketch& sketch, PlotPointRecord* record) {
   bool hasExtent[2] = {false, false};
   for (int32_t i = 0; i < 2; ++i) {
     double value = typed[i];
-    hasExtent[i] = objects[i] != nullptr ? FiniteValue(objects[i], &value) : std::isfinite(value);
+    hasExtent[i] =
+        objects[i] != nullptr ? FiniteValue(sketch, objects[i], &value) : std::isfinite(value);
     extents[i] = std::fabs(value);
   }
   const int32_t row = ToIndex(ConstraintRow::PlotFixedXY) + (polar ? 4 : 0) +
@@ -316,7 +318,7 @@ int32_t PlotPointPickAccept(GObj* obj, int32_t field, PlotPointRecord* record) {
 }
 
 bool IsInPlotDomain(const Sketch& sketch, double value, GObj* path, GObj* valueObject) {
-  if (valueObject != nullptr && !FiniteValue(valueObject, &value)) return false;
+  if (valueObject != nullptr && !FiniteValue(sketch, valueObject, &value)) return false;
   if (path == nullptr || std::isnan(value)) return false;
   double low = 0.0;
   double high = 0.0;
@@ -330,7 +332,7 @@ int32_t PlotValueFieldsChanged(const Sketch& sketch, PlotValueRecord* record) {
   double value = record->value;
   bool available = std::isfinite(value);
   if (record->valueObject != kNoObject) {
-    available = FiniteValue(sketch.At(record->valueObject), &value);
+    available = FiniteValue(sketch, sketch.At(record->valueObject), &value);
   }
   const int32_t availability = available ? 1 : 0;
   if (record->lastPath == record->path && record->lastAvailable == availability &&

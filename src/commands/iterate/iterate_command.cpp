@@ -5,6 +5,7 @@
 #include "commands/command_table.h"
 #include "commands/iterate/iterate_grid.h"
 #include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
 #include "engine/strings/messages.h"
 #include "values/iteration.h"
 
@@ -34,14 +35,14 @@ void CmdIterate(Sketch* sketch, int32_t mode) {
   grid.dialogOpen = true;
   grid.RebuildPreview(false);
   grid.SyncControls();
-  const int32_t result = TheCommandPorts().Dialogs().Iterate(*sketch, &grid);
+  const int32_t result = CommandPorts(sketch->modules).Dialogs().Iterate(*sketch, &grid);
   grid.dialogOpen = false;
   grid.Finish(result == 1);
 }
 
 void StepIterationsCommand(Sketch* sketch, int32_t argument) {
   if (sketch == nullptr) return;
-  AdjustSelectedIterations(sketch, argument == 0 ? 1 : -1, 0);
+  AdjustSelectedIterations(sketch, argument == 0 ? 1 : -1, kIterationOptionDepth);
 }
 
 void InstallIterateCommands(Modules& modules) {

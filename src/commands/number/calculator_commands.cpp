@@ -29,6 +29,7 @@
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/messages.h"
 #include "values/calc_edit.h"
 #include "values/calculation.h"
@@ -52,7 +53,14 @@ constexpr int32_t kCandidateMark = 26;
 constexpr int32_t kNameLabelLevel = 3;
 constexpr int32_t kNameRoom = 80;
 
-bool g_refusedRadians = false;
+// Whether the user refused radians for a trigonometric function, which is
+// asked once in a run of the program: kept by its workspace.
+struct TrigUnitAnswer {
+  bool refusedRadians = false;
+};
+bool& RefusedRadians() {
+  return CurrentWorkspace().Part<TrigUnitAnswer>().refusedRadians;
+}
 
 // Functions made before their genus was set still read as functions.
 bool IsFunctionGenus(const GObj* obj) {
@@ -158,7 +166,7 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     const ConstraintDesc* desc = GetConstraint(row);
     ObjectBasics basics;
     basics.row = c->parents == 0 ? ToIndex(ConstraintRow::Free) : row;
-    basics.classIndex = ToIndex(ObjectClass::Calculation);
+    SetClass(basics, ObjectClass::Calculation);
     basics.genus = desc != nullptr ? desc->genus : ToIndex(Genus::ScalarValue);
     const HeapHandle parents = c->parents;
     c->parents = 0;
@@ -186,8 +194,8 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* plot = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::FunctionPlot), parents,
-                                        kShown, nullptr, 0, true, false, &status);
+  GObj* plot = CreateObjectWithDefaults(sketch, ConstraintRow::FunctionPlot, parents, kShown,
+                                        nullptr, 0, true, false, &status);
   if (plot != nullptr && (status & kCreateReused) != 0) *flags = kExistingObject;
   return plot;
 }
@@ -272,7 +280,7 @@ int32_t NewParameterCommand(Sketch& sketch, const SavedCounters& saved) {
   creation.sketch = &sketch;
   creation.request = &calcRequest;
   GObj* obj = CreateObjectBatch(sketch, true, false, 1, &CreateCalculatorObject, &CreationRollback,
-                                &creation, UndoTextCode(ToIndex(Genus::Parameter), false));
+                                &creation, UndoTextCode(Genus::Parameter, false));
   CalculationRequest::Release(&calcRequest);
   if (obj == nullptr) {
     saved.Restore();
@@ -283,10 +291,6 @@ int32_t NewParameterCommand(Sketch& sketch, const SavedCounters& saved) {
 }
 
 }  // namespace
-
-void ResetTrigUnitRefusal() {
-  g_refusedRadians = false;
-}
 
 HeapHandle ChainToHeapList(Sketch& sketch, ObjRef head) {
   std::vector<uint32_t> items;
@@ -444,7 +448,7 @@ void TrigUnitCheck(Sketch& sketch, const ExpressionSource& source, bool* horizon
   }
   if ((variableAngle || valueAngle) && sketch.defaults.angleUnit != 0) {
     bool yes = false;
-    if (!g_refusedRadians) {
+    if (!RefusedRadians()) {
       ViewSvc().RequestViewUpdate(&sketch, 0);
       yes = EngineMessageBox(false, message, 0);
     }
@@ -452,7 +456,7 @@ void TrigUnitCheck(Sketch& sketch, const ExpressionSource& source, bool* horizon
       sketch.defaults.angleUnit = 0;
       RecomputeAll(sketch);
     } else {
-      g_refusedRadians = true;
+      RefusedRadians() = true;
       variableAngle = false;
       valueAngle = false;
     }
@@ -572,7 +576,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   request.pickFeedback = &CalcPickFeedback;
   request.newParameter = &NewParameterFromCalculator;
   request.track = &RunTimersWhileTracking;
-  const bool accepted = TheCommandPorts().Dialogs().Calculator(&request) == 1;
+  const bool accepted = CommandPorts(sketch.modules).Dialogs().Calculator(&request) == 1;
   notation = request.notationStyle;
   ClearMark(sketch, kCandidateMark);
   ClearCandidates(sketch);

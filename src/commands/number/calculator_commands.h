@@ -94,10 +94,9 @@ uint16_t NewParameterFromCalculator(Sketch& sketch, HeapHandle* parents);
 
 // Which axes of a plot of the source must count in radians; may switch the
 // sketch's angle unit after asking with the message. The refusal lasts
-// until ResetTrigUnitRefusal (the end of the run).
+// as long as the program's workspace (the run).
 void TrigUnitCheck(Sketch& sketch, const ExpressionSource& source, bool* horizontal, bool* vertical,
                    int32_t message);
-void ResetTrigUnitRefusal();
 
 // Action PlotFunction: plots the selected functions.
 void PlotSelectedFunctions(Sketch& sketch);

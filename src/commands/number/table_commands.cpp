@@ -238,7 +238,7 @@ int32_t ApplyTableRemoveRecord(Sketch& sketch, Table* table, const TableRemoveRe
 void AddTableDataCommand(Sketch* sketch, int32_t /*argument*/) {
   if (sketch == nullptr) return;
   Table* table = SelectedTable(*sketch);
-  if (table == nullptr || !TableMayRecord(*sketch, table, 1)) return;
+  if (table == nullptr || !TableMayRecord(*sketch, table, kValueTextRequestEntry)) return;
   TableAddRecord record;
   FillTableAddRecord(table, &record);
   int32_t answer = 0;

@@ -192,7 +192,7 @@ void CreateCustomTransformCommand(Sketch* sketch, int32_t kind) {
     first = selected[0];
     second = plain;
   } else {
-    if (!TheCommandPorts().Deferred().FinishForTransform()) return;
+    if (!CommandPorts(sketch->modules).Deferred().FinishForTransform()) return;
     if (selected.size() < 2) return;
     first = selected[1];
     second = selected[0];
@@ -223,7 +223,7 @@ void CreateCustomTransformCommand(Sketch* sketch, int32_t kind) {
     name = MakeDefaultTransformName(*sketch, word);
   }
   for (;;) {
-    if (!TheCommandPorts().Dialogs().TransformName(*sketch, &name)) return;
+    if (!CommandPorts(sketch->modules).Dialogs().TransformName(*sketch, &name)) return;
     name = BoundedTransformName(std::move(name));
     if (IsTransformNameFree(*sketch, name)) break;
     ShowEngineMessage(kMsgTransformNameTaken, 0);
@@ -318,7 +318,7 @@ void EditCustomTransformsCommand(Sketch* sketch, int32_t /*argument*/) {
   }
   const std::vector<CustomTransform*> before = state.nodes;
   const std::vector<std::u16string> namesBefore = state.names;
-  const bool ok = TheCommandPorts().Dialogs().TransformEditor(*sketch, &state);
+  const bool ok = CommandPorts(sketch->modules).Dialogs().TransformEditor(*sketch, &state);
   HighlightTransformPair(&state, -1);
   if (!ok || (state.nodes == before && state.names == namesBefore)) return;
   // Entries the editor no longer lists are deleted.

@@ -164,13 +164,12 @@ GObj* TransformImageStep(int32_t i, void* data, uint32_t* flags) {
   GObj* pre = sketch.At(step->list[static_cast<size_t>(i)]);
   if (pre == nullptr) return nullptr;
   GObj* reused = nullptr;
-  if (request.row == ToIndex(ConstraintRow::TranslateByVector) &&
+  if (request.row == ConstraintRow::TranslateByVector &&
       pre == MarkedSlotObject(sketch, kSlotVectorStart)) {
     reused = MarkedSlotObject(sketch, kSlotVectorEnd);
-  } else if ((request.row >= ToIndex(ConstraintRow::RotateFixed) &&
-              request.row <= ToIndex(ConstraintRow::RotateFixed) + 2) ||
-             (request.row >= ToIndex(ConstraintRow::DilateFixed) &&
-              request.row <= ToIndex(ConstraintRow::Reflect))) {
+  } else if ((request.row >= ConstraintRow::RotateFixed &&
+              request.row <= ConstraintRow::RotateMarkedAngle) ||
+             (request.row >= ConstraintRow::DilateFixed && request.row <= ConstraintRow::Reflect)) {
     if (pre == MarkedSlotObject(sketch, kSlotCentre) ||
         pre == MarkedSlotObject(sketch, kSlotMirror))
       reused = pre;
@@ -292,38 +291,45 @@ void ConvertDialogUnits(const SketchDefaults& d, TransformDialogRecord* state, b
   }
 }
 
-int32_t TransformDialogRow(const Sketch& sketch, const TransformDialogRecord& state) {
+ConstraintRow TransformDialogRow(const Sketch& sketch, const TransformDialogRecord& state) {
   switch (KindOf(state)) {
     case TransformCommandKind::Translate: {
       const int32_t mode = I(state, kTdTranslateMode);
       const bool horizontal = I(state, kTdDistanceSource) == 1;
-      if (mode == 2) return ToIndex(ConstraintRow::TranslateByVector);
+      if (mode == 2) return ConstraintRow::TranslateByVector;
       if (mode == 1) {
         const bool vertical = I(state, kTdVerticalSource) == 1;
-        if (horizontal && vertical) return 24;
-        if (horizontal) return 23;
-        if (vertical) return 22;
-        return 21;
+        if (horizontal && vertical) return ConstraintRow::TranslateRectMarked;
+        if (horizontal) return ConstraintRow::TranslateRectMarkedFixed;
+        if (vertical) return ConstraintRow::TranslateRectFixedMarked;
+        return ConstraintRow::TranslateRectFixed;
       }
-      if (I(state, kTdPolarAngleSource) != 1) return horizontal ? 29 : 25;
-      if (IsMarked(sketch, kSlotAngleValue)) return horizontal ? 31 : 27;
-      if (IsMarked(sketch, kSlotAngleMarker)) return horizontal ? 32 : 28;
-      return horizontal ? 30 : 26;
+      if (I(state, kTdPolarAngleSource) != 1)
+        return horizontal ? ConstraintRow::TranslateMarkedDistanceFixedAngle
+                          : ConstraintRow::TranslatePolarFixed;
+      if (IsMarked(sketch, kSlotAngleValue))
+        return horizontal ? ConstraintRow::TranslateMarkedDistanceMarkedAngle
+                          : ConstraintRow::TranslateFixedDistanceMarkedAngle;
+      if (IsMarked(sketch, kSlotAngleMarker))
+        return horizontal ? ConstraintRow::TranslateMarkedDistanceMarkedAngle2
+                          : ConstraintRow::TranslateFixedDistanceMarkedAngle2;
+      return horizontal ? ConstraintRow::TranslateMarkedDistance3PtAngle
+                        : ConstraintRow::TranslateFixedDistance3PtAngle;
     }
     case TransformCommandKind::Rotate:
-      if (I(state, kTdRotationSource) != 1) return ToIndex(ConstraintRow::RotateFixed);
-      if (IsMarked(sketch, kSlotAngleValue)) return 35;
-      if (IsMarked(sketch, kSlotArmB)) return 34;
-      if (IsMarked(sketch, kSlotAngleMarker)) return 36;
-      return ToIndex(ConstraintRow::RotateFixed);
+      if (I(state, kTdRotationSource) != 1) return ConstraintRow::RotateFixed;
+      if (IsMarked(sketch, kSlotAngleValue)) return ConstraintRow::RotateMarkedAngle;
+      if (IsMarked(sketch, kSlotArmB)) return ConstraintRow::Rotate3PtAngle;
+      if (IsMarked(sketch, kSlotAngleMarker)) return ConstraintRow::RotateMarkedAngle2;
+      return ConstraintRow::RotateFixed;
     case TransformCommandKind::Dilate:
-      if (I(state, kTdRatioSource) != 1) return ToIndex(ConstraintRow::DilateFixed);
-      if (IsMarked(sketch, kSlotRatioValue)) return 40;
-      if (IsMarked(sketch, kSlotRatio2)) return 38;
-      if (IsMarked(sketch, kSlotRatio3)) return 39;
-      return ToIndex(ConstraintRow::DilateFixed);
+      if (I(state, kTdRatioSource) != 1) return ConstraintRow::DilateFixed;
+      if (IsMarked(sketch, kSlotRatioValue)) return ConstraintRow::DilateMarkedRatio;
+      if (IsMarked(sketch, kSlotRatio2)) return ConstraintRow::DilateSegmentRatio;
+      if (IsMarked(sketch, kSlotRatio3)) return ConstraintRow::Dilate3PtRatio;
+      return ConstraintRow::DilateFixed;
     default:
-      return ToIndex(ConstraintRow::Reflect);
+      return ConstraintRow::Reflect;
   }
 }
 
@@ -368,7 +374,7 @@ int32_t BuildTransformRequest(Sketch& sketch, TransformRequest* request,
       bool undefined = !objects[k]->defined;
       if (!undefined && IsValueFlag(source.flag)) {
         double v = 0.0;
-        undefined = !ReadObjectValue(objects[k], &v) || std::isinf(v) || std::isnan(v);
+        undefined = !ReadObjectValue(sketch, objects[k], &v) || std::isinf(v) || std::isnan(v);
       }
       if (undefined && question == 0) question = source.question;
     }
@@ -651,7 +657,7 @@ int32_t RunTransformDialog(Sketch& sketch, TransformCommandKind kind) {
   // A dialog or property sheet that was active stays out of reach until
   // this dialog ends.
   void* disabled = DialogSvc().DisableActiveDialog();
-  const int32_t answer = TheCommandPorts().Dialogs().Transform(sketch, state, kind);
+  const int32_t answer = CommandPorts(sketch.modules).Dialogs().Transform(sketch, state, kind);
   DialogSvc().RestoreActiveDialog(disabled);
   // The dialog may have run while another sketch was current; its state
   // and preview belong to this one.
@@ -688,7 +694,7 @@ void TransformCommand(Sketch* sketch, int32_t argument) {
     }
     TransformDialogRecord* state = CurrentTransformDialogRecord(*sketch);
     TransformRequest request;
-    request.row = ToIndex(ConstraintRow::Reflect);
+    request.row = ConstraintRow::Reflect;
     if (BuildTransformRequest(*sketch, &request, *state, false)) {
       CreateTransformImages(*sketch, &request);
     }

@@ -19,9 +19,9 @@ struct SketchDefaults;
 class Modules;
 
 struct TransformRequest {
-  int32_t row = 0;        // TranslateByVector .. Reflect
-  HeapHandle givens = 0;  // parentCount - 1 words
-  HeapHandle params = 0;  // paramWords words
+  ConstraintRow row = ConstraintRow::Free;  // TranslateByVector .. Reflect
+  HeapHandle givens = 0;                    // parentCount - 1 words
+  HeapHandle params = 0;                    // paramWords words
   int32_t parentCount = 0;
   int32_t paramWords = 0;
   int32_t quiet = 0;
@@ -33,7 +33,7 @@ void ResetTransformDialogRecord(const SketchDefaults& defaults, TransformDialogR
 void ConvertDialogUnits(const SketchDefaults& defaults, TransformDialogRecord* state,
                         bool toDisplay, TransformCommandKind kind);
 
-int32_t TransformDialogRow(const Sketch& sketch, const TransformDialogRecord& state);
+ConstraintRow TransformDialogRow(const Sketch& sketch, const TransformDialogRecord& state);
 // 1 when the request is complete (its blocks are then the caller's:
 // CreateTransformImages frees them).
 int32_t BuildTransformRequest(Sketch& sketch, TransformRequest* request,

@@ -85,7 +85,7 @@ bool LabelMultipleDialog::ExchangeFields(bool read) {
   DialogFieldTextData data;
   data.sketch = DialogSketch();
   data.label = record_->label;
-  example_->SetContent(BuildDialogFieldText(data, kLabelExampleFieldKind));
+  example_->SetContent(BuildDialogFieldText(data, FieldTextKind::LabelExample));
   ok_->setEnabled((record_->okFlags & kFieldFlagEnabled) != 0);
   return true;
 }

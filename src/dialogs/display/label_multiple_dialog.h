@@ -20,8 +20,6 @@ class FormattedTextButton;
 inline constexpr uint16_t kLabelMultipleFieldId = 1252;
 inline constexpr uint16_t kLabelMultipleExampleId = 1379;
 inline constexpr uint16_t kLabelMultipleOptionId = 1159;
-// The example's kind among the dialogs' formatted-text fields.
-inline constexpr int32_t kLabelExampleFieldKind = 9;
 
 class LabelMultipleDialog : public VelDialog {
   Q_OBJECT

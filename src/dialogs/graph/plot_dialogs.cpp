@@ -27,6 +27,7 @@
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "text/labels.h"
+#include "values/number_display.h"
 #include "values/number_format.h"
 
 namespace vel {

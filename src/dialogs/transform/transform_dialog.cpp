@@ -78,13 +78,13 @@ constexpr uint16_t kIdDenominator = 1042;
 constexpr uint16_t kIdRatioText = 1039;
 
 // The marked objects' texts (BuildMarkedFieldText).
-constexpr int32_t kMarkedHead = 1;
-constexpr int32_t kMarkedTail = 2;
-constexpr int32_t kMarkedAngle = 3;
-constexpr int32_t kMarkedRatio = 4;
-constexpr int32_t kMarkedDistance = 5;
-constexpr int32_t kMarkedVertical = 6;
-constexpr int32_t kMarkedCentre = 7;
+constexpr FieldTextKind kMarkedHead = FieldTextKind::MarkedVectorHead;
+constexpr FieldTextKind kMarkedTail = FieldTextKind::MarkedVectorTail;
+constexpr FieldTextKind kMarkedAngle = FieldTextKind::MarkedAngle;
+constexpr FieldTextKind kMarkedRatio = FieldTextKind::MarkedRatio;
+constexpr FieldTextKind kMarkedDistance = FieldTextKind::MarkedDistance;
+constexpr FieldTextKind kMarkedVertical = FieldTextKind::MarkedVertical;
+constexpr FieldTextKind kMarkedCentre = FieldTextKind::AboutCentre;
 
 // Units: entry + the sketch's unit (StringList::ValueWord).
 constexpr int32_t kDistanceUnitEntry = 10;
@@ -442,7 +442,7 @@ void TransformDialog::UpdateControls() {
   ApplyChoices();
 }
 
-bool TransformDialog::RefreshMarkedText(uint16_t id, int32_t fieldKind) {
+bool TransformDialog::RefreshMarkedText(uint16_t id, FieldTextKind fieldKind) {
   auto* text = qobject_cast<FormattedTextButton*>(ById(id));
   Sketch* sketch = DialogSketch();
   if (text == nullptr) return false;
@@ -492,9 +492,9 @@ void TransformDialog::ApplyChoices() {
     RefreshMarkedText(kIdTail, kMarkedTail);
     RefreshMarkedText(kIdHead, kMarkedHead);
     // A marked source is offered only when there is something marked.
-    const std::pair<uint16_t, int32_t> markedRadios[] = {{kIdDistanceMarked, kMarkedDistance},
-                                                         {kIdVerticalMarked, kMarkedVertical},
-                                                         {kIdAngleMarked, kMarkedAngle}};
+    const std::pair<uint16_t, FieldTextKind> markedRadios[] = {{kIdDistanceMarked, kMarkedDistance},
+                                                               {kIdVerticalMarked, kMarkedVertical},
+                                                               {kIdAngleMarked, kMarkedAngle}};
     const uint16_t texts[] = {kIdDistanceText, kIdVerticalText, kIdTranslateAngleText};
     for (size_t i = 0; i < std::size(markedRadios); ++i) {
       const bool exists = RefreshMarkedText(texts[i], markedRadios[i].second);

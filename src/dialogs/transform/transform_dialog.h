@@ -13,6 +13,7 @@
 #include "engine/base/transform_command_kind.h"
 #include "engine/base/transform_dialog_record.h"
 #include "engine/services/notices.h"
+#include "text/field_text_kind.h"
 
 class QLabel;
 class QLineEdit;
@@ -79,7 +80,7 @@ class TransformDialog : public VelDialog,
   // Shows and enables the controls for the state's choices and the marks
   // the sketch holds now.
   void ApplyChoices();
-  bool RefreshMarkedText(uint16_t id, int32_t fieldKind);
+  bool RefreshMarkedText(uint16_t id, FieldTextKind fieldKind);
   // First opening: moves the dialog off the objects the preview is about.
   void KeepClearOfPreview();
   // A marked object may leave the sketch while the dialog is open: its

@@ -19,8 +19,9 @@ enum FieldKind : int32_t {
   kFieldSelectionAlt = 12,
   kFieldOwnedString = 15,  // a UTF-16 string from AllocWithReserve that the exchange replaces
 };
-// Kinds 9, 10, 11, 13 and 14 belong to controls that their page exchanges
-// itself; 16 and above are treated as kFieldNone.
+// The kinds below kFieldOwnedString not named here belong to controls that
+// their page exchanges itself; kinds past kFieldOwnedString are treated as
+// kFieldNone.
 
 enum FieldFlags : int32_t {
   kFieldEnabled = 0x1,

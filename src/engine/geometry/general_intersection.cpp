@@ -159,7 +159,7 @@ const PathSamplingInfo* SamplingInfoOf(const GObj* path) {
 
 bool SameSampledFunction(const Sketch& sketch, const GObj* a, const GObj* b) {
   if (a == nullptr || b == nullptr) return false;
-  const SameSampledFunctionFn same = ProgramModules().Hooks<SampledFunctionRoutines>().Get().same;
+  const SameSampledFunctionFn same = sketch.modules.Hooks<SampledFunctionRoutines>().Get().same;
   return same != nullptr && same(sketch, a, b);
 }
 
@@ -198,7 +198,7 @@ void ComputeGeneralIntersections(const Sketch& sketch, GObj* first, GObj* second
   const bool bSegments = b != nullptr && b->intersectSegment != nullptr;
   if (!aSegments && !bSegments) {
     const SampledCurveCrossingsFn crossings =
-        ProgramModules().Hooks<SampledFunctionRoutines>().Get().crossings;
+        sketch.modules.Hooks<SampledFunctionRoutines>().Get().crossings;
     if (SameSampledFunction(sketch, first, second) && crossings != nullptr) {
       crossings(sketch, first, second, buffer);
     }

@@ -6,28 +6,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/services/modules.h"
+
 namespace vel {
 namespace {
 
 void* g_largeReserve = nullptr;
 void* g_smallReserve = nullptr;
 void (*g_lowMemoryHandler)() = nullptr;
-SystemAllocator g_system{};
-
 constexpr size_t kCacheLine = 64;
 
 void* SystemAlloc(size_t size, bool lineAligned = false) {
-  if (g_system.alloc) return g_system.alloc(size);
-  if (lineAligned && size <= SIZE_MAX - kCacheLine) {
-    // aligned_alloc wants a whole number of lines; free() releases it.
-    return std::aligned_alloc(kCacheLine, (size + kCacheLine - 1) / kCacheLine * kCacheLine);
-  }
-  return std::malloc(size == 0 ? 1 : size);
+  return ProgramModules().Service<SystemAllocator>().Get().Alloc(size, lineAligned);
 }
 
 void* SystemRealloc(void* block, size_t size) {
-  if (g_system.realloc) return g_system.realloc(block, size);
-  return std::realloc(block, size == 0 ? 1 : size);
+  return ProgramModules().Service<SystemAllocator>().Get().Realloc(block, size);
 }
 
 // Gives up the large reserve while it exists, else the small one; false when
@@ -109,8 +103,16 @@ bool HasSmallReserve() {
   return g_smallReserve != nullptr;
 }
 
-void SetSystemAllocatorForTesting(SystemAllocator allocator) {
-  g_system = allocator;
+void* SystemAllocator::Alloc(size_t size, bool lineAligned) {
+  if (lineAligned && size <= SIZE_MAX - kCacheLine) {
+    // aligned_alloc wants a whole number of lines; free() releases it.
+    return std::aligned_alloc(kCacheLine, (size + kCacheLine - 1) / kCacheLine * kCacheLine);
+  }
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void* SystemAllocator::Realloc(void* block, size_t size) {
+  return std::realloc(block, size == 0 ? 1 : size);
 }
 
 }  // namespace vel

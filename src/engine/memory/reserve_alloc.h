@@ -25,12 +25,15 @@ void CheckSmallReserve();
 bool HasLargeReserve();
 bool HasSmallReserve();
 
-// Test seam: the system allocator behind the engine's. A null function
-// restores malloc/realloc.
-struct SystemAllocator {
-  void* (*alloc)(size_t) = nullptr;
-  void* (*realloc)(void*, size_t) = nullptr;
+// The system allocator behind the engine's: a service of the modules, so
+// that a test refuses memory on its own modules. The default is the C
+// runtime's; blocks of either are given back with free().
+class SystemAllocator {
+ public:
+  virtual ~SystemAllocator() = default;
+  // A block of at least size bytes (one for 0), on a cache line when asked.
+  virtual void* Alloc(size_t size, bool lineAligned);
+  virtual void* Realloc(void* block, size_t size);
 };
-void SetSystemAllocatorForTesting(SystemAllocator allocator);
 
 }  // namespace vel

@@ -30,5 +30,8 @@ GObj* RecordCreateUndo(Sketch& sketch, uint16_t status, GObj* obj, bool linked);
 inline int32_t UndoTextCode(int32_t genus, bool plural) {
   return genus * 2 - 2 + (plural ? 1 : 0);
 }
+inline int32_t UndoTextCode(Genus genus, bool plural) {
+  return UndoTextCode(ToIndex(genus), plural);
+}
 
 }  // namespace vel

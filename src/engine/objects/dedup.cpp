@@ -62,8 +62,9 @@ int32_t GObj::SameConstruction(const Sketch& sketch, const GObj* a, const GObj* 
       return 0;
     }
   }
-  if (Hooks().sameTransformParams) {
-    return Hooks().sameTransformParams(sketch, desc->transformKind, a->params, b->params) ? 1 : 0;
+  if (Hooks(sketch).sameTransformParams) {
+    return Hooks(sketch).sameTransformParams(sketch, desc->transformKind, a->params, b->params) ? 1
+                                                                                                : 0;
   }
   return ParamsEqualItemwise(sketch, a->params, b->params) ? 1 : 0;
 }
@@ -119,11 +120,13 @@ int32_t FindSharedIncidentPoint(const Sketch& sketch, const GObj* a, const GObj*
   return 0;
 }
 
-GObj* FindIdenticalConstruction(const Sketch& sketch, int32_t kind, HeapHandle parents,
+GObj* FindIdenticalConstruction(const Sketch& sketch, DedupKind kind, HeapHandle parents,
                                 HeapHandle params, int32_t row, void* initData, bool auxiliary,
                                 int32_t* reversed) {
   if (reversed) *reversed = 0;
-  if ((kind == 13 || kind == 14) && !auxiliary) return nullptr;
+  if ((kind == DedupKind::AuxiliaryMeasurement || kind == DedupKind::AuxiliaryExpression) &&
+      !auxiliary)
+    return nullptr;
   GObj* parent0 = ItemAt(sketch, parents, 0);
   if (parent0 == nullptr) return nullptr;
   const ConstraintDesc* desc = GetConstraint(row);
@@ -134,45 +137,48 @@ GObj* FindIdenticalConstruction(const Sketch& sketch, int32_t kind, HeapHandle p
   auto matches = [&](const GObj* candidate, int32_t* wasReversed) {
     *wasReversed = 0;
     if (candidate == nullptr || candidate->row != row) return false;
-    if ((kind == 13 || kind == 14) && candidate->hidden <= 1) return false;
-    if (kind == 12) return ParentAt(sketch, candidate, 0) == parent0;
-    const bool allowReverse = kind == 4 || kind == 5;
+    if ((kind == DedupKind::AuxiliaryMeasurement || kind == DedupKind::AuxiliaryExpression) &&
+        candidate->hidden <= 1)
+      return false;
+    if (kind == DedupKind::SameFirstParent) return ParentAt(sketch, candidate, 0) == parent0;
+    const bool allowReverse =
+        kind == DedupKind::EitherOrder || kind == DedupKind::StraightsCrossing;
     if (!sketch.heap.CompareBlocks(parents, candidate->parents, allowReverse, wasReversed)) {
       return false;
     }
     switch (kind) {
-      case 2:
-      case 8:
-        return Hooks().sameTransformParams
-                   ? Hooks().sameTransformParams(sketch, desc->transformKind, params,
-                                                 candidate->params)
+      case DedupKind::SameTransform:
+      case DedupKind::Rotation:
+        return Hooks(sketch).sameTransformParams
+                   ? Hooks(sketch).sameTransformParams(sketch, desc->transformKind, params,
+                                                       candidate->params)
                    : ParamsEqualItemwise(sketch, params, candidate->params);
-      case 3:
+      case DedupKind::SameParams:
         return ParamsEqualItemwise(sketch, params, candidate->params);
-      case 14:
-        return Hooks().sameExpression != nullptr &&
-               Hooks().sameExpression(sketch, candidate, params, initData);
-      case 15:
-        return !*wasReversed && Hooks().sameTickMark != nullptr &&
-               Hooks().sameTickMark(sketch, candidate, initData);
+      case DedupKind::AuxiliaryExpression:
+        return Hooks(sketch).sameExpression != nullptr &&
+               Hooks(sketch).sameExpression(sketch, candidate, params, initData);
+      case DedupKind::TickMark:
+        return !*wasReversed && Hooks(sketch).sameTickMark != nullptr &&
+               Hooks(sketch).sameTickMark(sketch, candidate, initData);
       default:
         return true;
     }
   };
   auto found = [&](GObj* candidate, int32_t wasReversed) {
-    if (reversed && kind == 4) *reversed = wasReversed;
+    if (reversed && kind == DedupKind::EitherOrder) *reversed = wasReversed;
     return candidate;
   };
 
   // The answer is the first match in the first parent's dependents. A match
-  // has the same parents (kind 12 aside), so it is a dependent of each of
+  // has the same parents (SameFirstParent aside), so it is a dependent of each of
   // them: a shared given of a tool applied many times collects thousands of
   // dependents, and searching the shortest list instead keeps every new
   // object's search short.
   GObj* shortest = parent0;
   uint32_t shortestCount = 0;
   sketch.heap.GetBlockData(parent0->dependents, &shortestCount);
-  if (kind != 12) {
+  if (kind != DedupKind::SameFirstParent) {
     uint32_t parentCount = 0;
     sketch.heap.GetBlockData(parents, &parentCount);
     for (uint32_t k = 1; k < parentCount && shortestCount > 0; ++k) {
@@ -220,20 +226,20 @@ GObj* FindIdenticalConstruction(const Sketch& sketch, int32_t kind, HeapHandle p
   GObj* parent1 = ItemAt(sketch, parents, 1);
   GObj* parent2 = ItemAt(sketch, parents, 2);
   switch (kind) {
-    case 5: {
+    case DedupKind::StraightsCrossing: {
       GObj* point = nullptr;
       if (parent1 && FindSharedIncidentPoint(sketch, parent0, parent1, nullptr, &point))
         return point;
       return nullptr;
     }
-    case 6:
-    case 7: {
+    case DedupKind::LineCircleCrossing:
+    case DedupKind::CirclesCrossing: {
       if (parent1 == nullptr || !parent0->defined || !parent1->defined) return nullptr;
       GObj* first = nullptr;
       if (!FindSharedIncidentPoint(sketch, parent0, parent1, nullptr, &first)) return nullptr;
       auto confirm = [&](GObj* candidate) {
-        return Hooks().confirmIntersection != nullptr &&
-               Hooks().confirmIntersection(sketch, candidate, row, parents);
+        return Hooks(sketch).confirmIntersection != nullptr &&
+               Hooks(sketch).confirmIntersection(sketch, candidate, row, parents);
       };
       if (confirm(first)) return first;
       GObj* second = nullptr;
@@ -242,7 +248,7 @@ GObj* FindIdenticalConstruction(const Sketch& sketch, int32_t kind, HeapHandle p
       }
       return nullptr;
     }
-    case 8: {
+    case DedupKind::Rotation: {
       double angle = 0.0;
       if (!RotationAngle(sketch, params, &angle)) return nullptr;
       GObj* current = parent0;
@@ -258,16 +264,16 @@ GObj* FindIdenticalConstruction(const Sketch& sketch, int32_t kind, HeapHandle p
       }
       return nullptr;
     }
-    case 9:
+    case DedupKind::Reflection:
       if (RowOf(*parent0) == ConstraintRow::Reflect && ParentAt(sketch, parent0, 1) == parent1) {
         return ParentAt(sketch, parent0, 0);
       }
       return nullptr;
-    case 10:
+    case DedupKind::TranslationByVector:
       if (parent0 == parent1) return parent2;
       if (parent1 != nullptr && parent1 == parent2) return parent0;
       return nullptr;
-    case 11:
+    case DedupKind::TransformedPoint:
       if (parent1 != nullptr && parent1 == parent2) return parent0;
       return nullptr;
     default:

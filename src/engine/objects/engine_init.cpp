@@ -41,26 +41,21 @@ ListenerList g_exitHooks;
 // The two ellipsis marks are entries 30 and 31 of StringList::ShortText.
 constexpr int32_t kFirstEllipsisEntry = 30;
 
-void LoadEllipsisMarks() {
+void LoadEllipsisMarks(CommandServices& commands) {
   for (int32_t i = 0; i < 2; ++i) {
     g_ellipsis[i][0] = 0;
-    CommandSvc().LoadListString(StringList::ShortText, kFirstEllipsisEntry + i, g_ellipsis[i],
-                                kEllipsisCapacity);
+    commands.LoadListString(StringList::ShortText, kFirstEllipsisEntry + i, g_ellipsis[i],
+                            kEllipsisCapacity);
     g_ellipsis[i][kEllipsisCapacity - 1] = 0;
   }
 }
 
-void DestroyPictureStore() {
-  const EngineHooks& hooks = CurrentEngineHooks();
+void DestroyPictureStore(const EngineHooks& hooks) {
   if (g_pictureStoreCreated && hooks.destroyPictureStore) hooks.destroyPictureStore();
   g_pictureStoreCreated = false;
 }
 
 }  // namespace
-
-const EngineHooks& CurrentEngineHooks() {
-  return ProgramModules().Hooks<EngineHooks>().Get();
-}
 
 PagedArray* EngineStreamTable() {
   return g_streamTable;
@@ -81,7 +76,12 @@ ListenerList* ExitHooks() {
   return &g_exitHooks;
 }
 
-int32_t InitEngine() {
+int32_t InitEngine(Modules& modules) {
+  const EngineHooks& hooks = modules.Hooks<EngineHooks>().Get();
+  ShellServices& shell = modules.Service<ShellServices>().Get();
+  TextStartupServices& textStartup = modules.Service<TextStartupServices>().Get();
+  DocumentServices& documents = modules.Service<DocumentServices>().Get();
+  CommandServices& commands = modules.Service<CommandServices>().Get();
   bool colorsSet = false;
   bool hintTouched = false;
   g_pictureStoreCreated = false;
@@ -95,56 +95,60 @@ int32_t InitEngine() {
   }
   g_lowestFreeStream = 1;
 
-  SetDefaultCharsetIndex(ShellSvc().GetUiCodePageIndex());
-  LoadEllipsisMarks();
+  SetDefaultCharsetIndex(shell.GetUiCodePageIndex());
+  LoadEllipsisMarks(commands);
 
-  colorsSet = TextStartupSvc().InstallDefaultCustomColors();
-  if (CurrentEngineHooks().scaleMarkShapes) CurrentEngineHooks().scaleMarkShapes(1.0);
-  DocumentSvc().SetPreferenceDefaults();
+  colorsSet = textStartup.InstallDefaultCustomColors();
+  if (hooks.scaleMarkShapes) hooks.scaleMarkShapes(1.0);
+  documents.SetPreferenceDefaults();
   // A bad preference file leaves the defaults in force; the reader reports it.
-  DocumentSvc().LoadPreferenceFile();
-  DocumentSvc().IncrementLaunchCounter();
+  documents.LoadPreferenceFile();
+  documents.IncrementLaunchCounter();
 
-  if (!ShellSvc().SetDefaultDrawingMetrics()) goto cleanup;
+  if (!shell.SetDefaultDrawingMetrics()) goto cleanup;
 
-  ShellSvc().MarkStatusHintStale();
-  ShellSvc().ClearStatusHintProvider();
+  shell.MarkStatusHintStale();
+  shell.ClearStatusHintProvider();
   hintTouched = true;
   CancelExitRequest();
-  DrawSvc().ComputeOutputScale(nullptr, nullptr);
-  TextStartupSvc().LoadGenusNames();
+  modules.Service<DrawServices>().Get().ComputeOutputScale(nullptr, nullptr);
+  textStartup.LoadGenusNames();
 
-  if (CurrentEngineHooks().createPictureStore) {
-    if (!CurrentEngineHooks().createPictureStore()) goto cleanup;
+  if (hooks.createPictureStore) {
+    if (!hooks.createPictureStore()) goto cleanup;
     g_pictureStoreCreated = true;
   }
 
-  CommandSvc().ScheduleToolFolderScan(0);
+  commands.ScheduleToolFolderScan(0);
   return 1;
 
 cleanup:
-  DestroyPictureStore();
-  if (hintTouched) ShellSvc().FreeStatusHint();
-  if (colorsSet) TextStartupSvc().ReleaseCustomColors();
-  CommandSvc().FreeCommandRows();
+  DestroyPictureStore(hooks);
+  if (hintTouched) shell.FreeStatusHint();
+  if (colorsSet) textStartup.ReleaseCustomColors();
+  commands.FreeCommandRows();
   PagedArray::Free(g_streamTable);
   g_streamTable = nullptr;
   FreeReserves();
   return 0;
 }
 
-void ShutdownEngine() {
-  if (ExitSaveFirst()) DocumentSvc().SavePreferenceFile();
+void ShutdownEngine(Modules& modules) {
+  const EngineHooks& hooks = modules.Hooks<EngineHooks>().Get();
+  ShellServices& shell = modules.Service<ShellServices>().Get();
+  TextStartupServices& textStartup = modules.Service<TextStartupServices>().Get();
+  DocumentServices& documents = modules.Service<DocumentServices>().Get();
+  CommandServices& commands = modules.Service<CommandServices>().Get();
+  if (ExitSaveFirst()) documents.SavePreferenceFile();
   IdleQueueClear();
   ListenerList::Clear(&g_recentFontListeners);
-  if (CurrentEngineHooks().releaseTransformedPictures)
-    CurrentEngineHooks().releaseTransformedPictures();
-  DestroyPictureStore();
-  CommandSvc().FreeCommandRows();
+  if (hooks.releaseTransformedPictures) hooks.releaseTransformedPictures();
+  DestroyPictureStore(hooks);
+  commands.FreeCommandRows();
   PagedArray::Free(g_streamTable);
   g_streamTable = nullptr;
-  ShellSvc().FreeStatusHint();
-  TextStartupSvc().ReleaseCustomColors();
+  shell.FreeStatusHint();
+  textStartup.ReleaseCustomColors();
   ListenerList::Clear(&g_exitHooks);
   FreeReserves();
 }

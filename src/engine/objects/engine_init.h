@@ -6,12 +6,14 @@
 
 namespace vel {
 
+class Modules;
 struct PagedArray;
 struct Sketch;
 
-// Non-zero on success; on failure everything done so far is undone.
-int32_t InitEngine();
-void ShutdownEngine();
+// Non-zero on success; on failure everything done so far is undone. The
+// modules are those of the program that starts and stops.
+int32_t InitEngine(Modules& modules);
+void ShutdownEngine(Modules& modules);
 
 // Work of the upper engine libraries that start-up and shut-down run.
 struct EngineHooks {
@@ -20,8 +22,6 @@ struct EngineHooks {
   void (*scaleMarkShapes)(double penWidthFactor) = nullptr;
   void (*releaseTransformedPictures)() = nullptr;
 };
-// The record in force (several libraries fill its fields).
-const EngineHooks& CurrentEngineHooks();
 
 // The engine stream table (52-byte entries) and its lowest free handle.
 PagedArray* EngineStreamTable();

@@ -29,7 +29,8 @@ void FreeLabelBlock(LabelBlock* label) {
 }
 
 bool PictureGeometricFlag(const Sketch& sketch, const GObj* picture) {
-  return Hooks().pictureIsGeometric != nullptr && Hooks().pictureIsGeometric(sketch, picture);
+  return Hooks(sketch).pictureIsGeometric != nullptr &&
+         Hooks(sketch).pictureIsGeometric(sketch, picture);
 }
 
 void ReleaseInitData(Sketch& sketch, const GObjClass* cls, void* initData) {
@@ -47,10 +48,9 @@ int32_t ClimbDerivedGenus(int32_t genus) {
   return genus;
 }
 
-int32_t ResolveGenus(const Sketch& sketch, int32_t row, const ObjectBasics& basics,
+int32_t ResolveGenus(const Sketch& sketch, ConstraintRow row, const ObjectBasics& basics,
                      const GObj* obj) {
-  if (row == ToIndex(ConstraintRow::Free) || row == ToIndex(ConstraintRow::Derivative))
-    return basics.genus;
+  if (row == ConstraintRow::Free || row == ConstraintRow::Derivative) return basics.genus;
   const ConstraintDesc* desc = GetConstraint(row);
   const GObj* parent0 = ParentAt(sketch, obj, 0);
   switch (desc->genus) {
@@ -61,8 +61,8 @@ int32_t ResolveGenus(const Sketch& sketch, int32_t row, const ObjectBasics& basi
     case kGenusOfFirstParent:
       return parent0 != nullptr ? ClimbDerivedGenus(parent0->genus) : basics.genus;
     case kGenusAsRequested:
-      return row == ToIndex(ConstraintRow::PictureCrop) && parent0 != nullptr ? parent0->genus
-                                                                              : basics.genus;
+      return row == ConstraintRow::PictureCrop && parent0 != nullptr ? parent0->genus
+                                                                     : basics.genus;
     default:
       return desc->genus;
   }
@@ -174,7 +174,7 @@ void GObj::Destroy(Sketch& sketch, GObj* obj, bool unlink, bool freeBlocks) {
   } else if (!wholeSketchGoes && !obj->isShadow && sketch.copyIndex.objects.empty()) {
     NotifyObjectGone(sketch, obj);
   }
-  if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(sketch, obj, 0);
+  if (Hooks(sketch).onMarkedObjectChanged) Hooks(sketch).onMarkedObjectChanged(sketch, obj, 0);
   if (!freeBlocks) {
     // The blocks stay with their owner (an undo record or a copy).
     obj->parents = 0;
@@ -202,8 +202,9 @@ GObj* CreateConstrainedObject(Sketch& sketch, const ObjectBasics& basics, void* 
 
   if (allowReuse && desc->dedupKind != 0) {
     int32_t reversed = 0;
-    GObj* found = FindIdenticalConstruction(sketch, desc->dedupKind, parents, params, row, initData,
-                                            basics.hidden > 1, &reversed);
+    GObj* found =
+        FindIdenticalConstruction(sketch, static_cast<DedupKind>(desc->dedupKind), parents, params,
+                                  row, initData, basics.hidden > 1, &reversed);
     if (found != nullptr) {
       sketch.heap.Free(&parents);
       sketch.heap.Free(&params);
@@ -235,11 +236,11 @@ GObj* CreateConstrainedObject(Sketch& sketch, const ObjectBasics& basics, void* 
     return nullptr;
   }
   obj->params = params;
-  obj->genus = ResolveGenus(sketch, row, basics, obj);
+  obj->genus = ResolveGenus(sketch, RowOf(basics), basics, obj);
   // A construction left without parents stands as a free object.
-  if (row != ToIndex(ConstraintRow::Free) && row != ToIndex(ConstraintRow::Derivative) &&
+  if (RowOf(basics) != ConstraintRow::Free && RowOf(basics) != ConstraintRow::Derivative &&
       obj->parents == 0)
-    obj->row = ToIndex(ConstraintRow::Free);
+    SetRow(*obj, ConstraintRow::Free);
 
   obj->textStyle = TextStyle{};
   std::memset(obj->textStyleExtra, 0, sizeof(obj->textStyleExtra));
@@ -279,8 +280,9 @@ GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, 
   ObjectBasics basics;
   basics.row = row;
   basics.hidden = hidden;
-  basics.classIndex = ToIndex(ObjectClass::Point);
-  basics.genus = row == ToIndex(ConstraintRow::Derivative) ? 59 : 4;
+  SetClass(basics, ObjectClass::Point);
+  SetGenus(basics, RowOf(basics) == ConstraintRow::Derivative ? Genus::ApproximateDerivative
+                                                              : Genus::Point);
   basics.labelNumber = kLabelNumberUnassigned;
   basics.opacity = 1.0f;
   basics.lineWidth = prefs.defaultLineWidth;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/base/handles.h"
+#include "engine/objects/dedup_kind.h"
 #include "engine/sketch/gobj.h"
 
 namespace vel {
@@ -23,9 +24,15 @@ GObj* CreateConstrainedObject(Sketch& sketch, const ObjectBasics& basics, void* 
 GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, int32_t hidden,
                                void* initData, HeapHandle params, bool link, bool undo,
                                uint16_t* status);
+inline GObj* CreateObjectWithDefaults(Sketch& sketch, ConstraintRow row, HeapHandle parents,
+                                      int32_t hidden, void* initData, HeapHandle params, bool link,
+                                      bool undo, uint16_t* status) {
+  return CreateObjectWithDefaults(sketch, ToIndex(row), parents, hidden, initData, params, link,
+                                  undo, status);
+}
 
 // An existing object equal to the requested construction, or null.
-GObj* FindIdenticalConstruction(const Sketch& sketch, int32_t dedupKind, HeapHandle parents,
+GObj* FindIdenticalConstruction(const Sketch& sketch, DedupKind dedupKind, HeapHandle parents,
                                 HeapHandle params, int32_t row, void* initData, bool auxiliary,
                                 int32_t* reversed);
 int32_t IncidentByConstruction(const Sketch& sketch, const GObj* a, const GObj* b);

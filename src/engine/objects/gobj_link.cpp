@@ -47,8 +47,8 @@ void InsertAfter(Sketch& sketch, GObj* anchor, GObj* obj) {
 
 }  // namespace
 
-const ConstructionHooks& Hooks() {
-  return ProgramModules().Hooks<ConstructionHooks>().Get();
+const ConstructionHooks& Hooks(const Sketch& sketch) {
+  return sketch.modules.Hooks<ConstructionHooks>().Get();
 }
 
 GObj* ParentAt(const Sketch& sketch, const GObj* obj, int32_t i) {
@@ -94,6 +94,8 @@ void GObj::DetachFromParents(Sketch& sketch, GObj* obj) {
 void GObj::InsertIntoLayerRing(Sketch& sketch, GObj* obj) {
   const int32_t layer = GetLayer(sketch, obj);
   if (layer < 0 || layer >= kLayerCount || obj->ringNext != kUnlinked) return;
+  // The painter's index holds each object's place in its ring.
+  MarkPaintWholesale(sketch);
   ObjRef& headRef = sketch.layerRings[layer];
   GObj* head = sketch.At(headRef);
   if (head == nullptr) {
@@ -147,6 +149,7 @@ void GObj::InsertIntoLayerRing(Sketch& sketch, GObj* obj) {
 
 void GObj::RemoveFromLayerRing(Sketch& sketch, GObj* obj) {
   if (obj->ringNext == kUnlinked) return;
+  MarkPaintWholesale(sketch);
   GObj* prev = sketch.At(obj->ringPrev);
   GObj* next = sketch.At(obj->ringNext);
   // Search every head: the object's layer may have changed since it joined.
@@ -168,7 +171,7 @@ void GObj::LinkIntoSketch(Sketch& sketch, GObj* obj, ObjRef after) {
   ListenerList::Notify(kObjectEventLinked, &obj->listeners, obj);
   ++sketch.changeCounter;
   ++sketch.structureStamp;
-  if (auto changed = Hooks().onMarkedObjectChanged) changed(sketch, obj, 3);
+  if (auto changed = Hooks(sketch).onMarkedObjectChanged) changed(sketch, obj, 3);
   GObj* anchor = after == kUnlinked ? sketch.At(sketch.lastObject) : sketch.At(after);
   if (anchor == nullptr) {
     // At the head.
@@ -252,7 +255,7 @@ void GObj::RelinkAfterParents(Sketch& sketch, GObj* obj) {
   sketch.passCounter = position;
   ++sketch.changeCounter;
   ++sketch.structureStamp;
-  if (auto relinked = Hooks().onRelinkedAfterParents) relinked(sketch, obj);
+  if (auto relinked = Hooks(sketch).onRelinkedAfterParents) relinked(sketch, obj);
 }
 
 }  // namespace vel

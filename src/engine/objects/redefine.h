@@ -91,10 +91,6 @@ struct PictureRedefineHooks {
   void (*syncParams)(Sketch& sketch, GObj* picture) = nullptr;
 };
 // The record the picture class installed (empty without it).
-const PictureRedefineHooks& GetPictureRedefineHooks();
-
-// How the animation waits for a step's deadline (tests step at once).
-using AnimationWait = void (*)(TimeValue deadline);
-void SetAnimationWaitForTesting(AnimationWait wait);
+const PictureRedefineHooks& GetPictureRedefineHooks(const Sketch& sketch);
 
 }  // namespace vel

@@ -1,10 +1,9 @@
 // Moving points and pictures for redefinition, and the merge animation.
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "engine/objects/redefine.h"
 #include "engine/objects/redefine_internal.h"
+#include "engine/runtime/waits.h"
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/class_table.h"
@@ -18,29 +17,19 @@
 namespace vel {
 namespace {
 
-void SleepUntil(TimeValue deadline) {
-  while (!TimeReached(deadline)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-AnimationWait g_wait = &SleepUntil;
-
-// A key or mouse press ends the animation early (the kinds the timed undo
-// watches).
-constexpr int32_t kInterruptKinds = 4;
+// Esc ends the animation early, as it ends the timed undo.
+constexpr int32_t kInterruptKinds = kInterruptEscape;
 
 }  // namespace
 
-const PictureRedefineHooks& GetPictureRedefineHooks() {
-  return ProgramModules().Hooks<PictureRedefineHooks>().Get();
+const PictureRedefineHooks& GetPictureRedefineHooks(const Sketch& sketch) {
+  return sketch.modules.Hooks<PictureRedefineHooks>().Get();
 }
 
-void SetAnimationWaitForTesting(AnimationWait wait) {
-  g_wait = wait != nullptr ? wait : &SleepUntil;
-}
-
-bool ObjectPosition(const GObj* obj, PointD* out) {
+bool ObjectPosition(const Sketch& sketch, const GObj* obj, PointD* out) {
   if (obj == nullptr) return false;
   if (ClassOf(obj) == ObjectClass::Picture) {
-    const PictureRedefineHooks& picture = GetPictureRedefineHooks();
+    const PictureRedefineHooks& picture = GetPictureRedefineHooks(sketch);
     return picture.origin != nullptr && picture.origin(obj, out);
   }
   return ClassOf(obj) == ObjectClass::Point && ReadPointPosition(obj, out);
@@ -50,13 +39,13 @@ void PlaceObject(Sketch& sketch, GObj* obj, PointD position) {
   if (obj == nullptr) return;
   InvalidateObject(sketch, obj);
   if (ClassOf(obj) == ObjectClass::Picture) {
-    const PictureRedefineHooks& picture = GetPictureRedefineHooks();
+    const PictureRedefineHooks& picture = GetPictureRedefineHooks(sketch);
     if (picture.moveOrigin != nullptr) picture.moveOrigin(obj, position);
   } else if (WritePointPosition(obj, position)) {
     // The point class brings its screen copy (and a point on a path its
     // parameter) up to date.
-    if (GetUndoHooks().placeAtOwnPosition != nullptr)
-      GetUndoHooks().placeAtOwnPosition(sketch, obj);
+    if (GetUndoHooks(sketch).placeAtOwnPosition != nullptr)
+      GetUndoHooks(sketch).placeAtOwnPosition(sketch, obj);
   }
   InvalidateObject(sketch, obj);
 }
@@ -91,7 +80,7 @@ void RecomputeWithDependents(Sketch& sketch, const std::vector<GObj*>& objects) 
 
 void AnimateToPosition(Sketch& sketch, GObj* obj, double x, double y) {
   PointD from{};
-  if (!ObjectPosition(obj, &from)) return;
+  if (!ObjectPosition(sketch, obj, &from)) return;
   const PointD step{(x - from.x) / kAnimationSteps, (y - from.y) / kAnimationSteps};
   int32_t lag = 0;
   for (int32_t k = 1; k <= kAnimationSteps; ++k) {
@@ -112,7 +101,7 @@ void AnimateToPosition(Sketch& sketch, GObj* obj, double x, double y) {
     if (TimeReached(deadline)) {
       ++lag;
     } else {
-      g_wait(deadline);
+      EngineWaits().UntilAnimationFrame(deadline);
     }
     k = std::min(k + lag, kAnimationSteps - 1);
   }

@@ -22,7 +22,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
                        GObj** second);
 
 // Positions of points and pictures as redefinition moves them.
-bool ObjectPosition(const GObj* obj, PointD* out);
+bool ObjectPosition(const Sketch& sketch, const GObj* obj, PointD* out);
 // Moves a point (or a picture by its origin) without recomputing what
 // depends on it.
 void PlaceObject(Sketch& sketch, GObj* obj, PointD position);

@@ -79,9 +79,9 @@ void SaveParentList(Sketch& sketch, MergeWork& work, GObj* obj) {
 // circle, the mirrored parameter along the path.
 void FlipOrientation(Sketch& sketch, GObj* obj) {
   if (RowOf(*obj) == ConstraintRow::IntersectLineCircle1) {
-    obj->row = ToIndex(ConstraintRow::IntersectLineCircle2);
+    SetRow(*obj, ConstraintRow::IntersectLineCircle2);
   } else if (RowOf(*obj) == ConstraintRow::IntersectLineCircle2) {
-    obj->row = ToIndex(ConstraintRow::IntersectLineCircle1);
+    SetRow(*obj, ConstraintRow::IntersectLineCircle1);
   } else if (RowOf(*obj) == ConstraintRow::PointOnPath) {
     uint32_t count = 0;
     uint32_t* words = sketch.heap.GetBlockData(obj->params, &count);
@@ -124,8 +124,8 @@ GObj* FindIdenticalOn(Sketch& sketch, const GObj* obj, const std::vector<ObjRef>
       return nullptr;
     }
   }
-  GObj* found = FindIdenticalConstruction(sketch, row->dedupKind, block, obj->params, obj->row,
-                                          nullptr, false, reversed);
+  GObj* found = FindIdenticalConstruction(sketch, static_cast<DedupKind>(row->dedupKind), block,
+                                          obj->params, obj->row, nullptr, false, reversed);
   sketch.heap.Free(&block);
   return found != obj && found != nullptr && GObj::IsLinked(found) ? found : nullptr;
 }
@@ -168,8 +168,8 @@ void ProcessMergeEntry(Sketch& sketch, MergeWork& work, size_t index) {
   const GObjClass* cls = GetClass(merged->classIndex);
   if (survivor != nullptr && cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
       cls->NeedsLabelUpdate(sketch, merged) != 0 && merged->label.level > 1 &&
-      survivor->label.level <= 1 && GetUndoHooks().generateLabel != nullptr) {
-    GetUndoHooks().generateLabel(sketch, survivor, 2);
+      survivor->label.level <= 1 && GetUndoHooks(sketch).generateLabel != nullptr) {
+    GetUndoHooks(sketch).generateLabel(sketch, survivor, 2);
   }
   if (ApplyMergeEntry(sketch, work.entries[index], false) != kStatusOk) work.failed = true;
 }
@@ -272,7 +272,8 @@ UndoDescriptor Descriptor(UndoKind kind, int16_t selector) {
 int32_t MergePoints(Sketch& sketch, GObj* mover, GObj* target) {
   PointD start{};
   PointD goal{};
-  if (!ObjectPosition(mover, &start) || !ObjectPosition(target, &goal)) return kStatusMissingBlock;
+  if (!ObjectPosition(sketch, mover, &start) || !ObjectPosition(sketch, target, &goal))
+    return kStatusMissingBlock;
   MotionSvc().StopMotionsInvolving(sketch, mover, 0);
   AnimateToPosition(sketch, mover, goal.x, goal.y);
   MergeWork work;
@@ -313,7 +314,7 @@ int32_t AttachPayloadBytes() {
 
 int32_t Attach(Sketch& sketch, GObj* mover, GObj* target, int32_t variant) {
   PointD start{};
-  if (!ObjectPosition(mover, &start)) return kStatusMissingBlock;
+  if (!ObjectPosition(sketch, mover, &start)) return kStatusMissingBlock;
   PointD goal{};
   if (variant == kMergeOntoPath) {
     const PathClass* path = PathClassOf(target);
@@ -325,8 +326,9 @@ int32_t Attach(Sketch& sketch, GObj* mover, GObj* target, int32_t variant) {
   } else {
     PointD at{};
     PointD size{};
-    const PictureRedefineHooks& hooks = GetPictureRedefineHooks();
-    if (!ObjectPosition(target, &at) || hooks.size == nullptr || !hooks.size(mover, &size)) {
+    const PictureRedefineHooks& hooks = GetPictureRedefineHooks(sketch);
+    if (!ObjectPosition(sketch, target, &at) || hooks.size == nullptr ||
+        !hooks.size(mover, &size)) {
       return kStatusMissingBlock;
     }
     goal = PointD{at.x - size.x / 2, at.y - size.y / 2};
@@ -429,13 +431,13 @@ int32_t ApplyMergeEntry(Sketch& sketch, const MergeEntry& entry, bool undo) {
     InvalidateObject(sketch, merged);
     GObj::DetachFromParents(sketch, merged);
     GObj::UnlinkFromSketch(sketch, merged);
-    if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(sketch, merged, 2);
+    if (Hooks(sketch).onMarkedObjectChanged) Hooks(sketch).onMarkedObjectChanged(sketch, merged, 2);
   }
   if (survivor != nullptr) {
     const int32_t hidden = std::min(survivor->hidden, merged->hidden);
     if (hidden != survivor->hidden) GObj::SetHiddenState(sketch, survivor, hidden, false);
     EnsureDependentsOrder(sketch, survivor);
-    if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(sketch, survivor);
+    if (Hooks(sketch).onParentsRedefined) Hooks(sketch).onParentsRedefined(sketch, survivor);
     LabelSvc().PropagateNameChange(&sketch, survivor);
   }
   return kStatusOk;
@@ -480,7 +482,7 @@ void ReorderAfterRelink(Sketch& sketch, const std::vector<GObj*>& objects) {
       // moved behind its parents
     }
     EnsureDependentsOrder(sketch, obj);
-    if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(sketch, obj);
+    if (Hooks(sketch).onParentsRedefined) Hooks(sketch).onParentsRedefined(sketch, obj);
     LabelSvc().PropagateNameChange(&sketch, obj);
   }
 }
@@ -565,18 +567,18 @@ int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   GObj* target = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload + 20)));
   if (obj == nullptr || target == nullptr) return kStatusMalformed;
   const bool picture = ClassOf(obj) == ObjectClass::Picture;
-  const PictureRedefineHooks& pictureHooks = GetPictureRedefineHooks();
+  const PictureRedefineHooks& pictureHooks = GetPictureRedefineHooks(sketch);
   InvalidateObject(sketch, obj);
   GObj::RemoveFromLayerRing(sketch, obj);
   if (undo) {
     GObj::DetachFromParents(sketch, obj);
     sketch.heap.Free(&obj->parents);
     sketch.heap.Free(&obj->params);
-    obj->row = ToIndex(ConstraintRow::Free);
+    SetRow(*obj, ConstraintRow::Free);
     if (picture) {
       if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, false);
     } else {
-      obj->genus = ToIndex(Genus::Point);
+      SetGenus(*obj, Genus::Point);
     }
     PlaceObject(sketch, obj,
                 PointD{le::GetDouble(sub.payload + 4), le::GetDouble(sub.payload + 12)});
@@ -598,7 +600,7 @@ int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
       return kStatusOutOfMemory;
     }
     PointD position{};
-    ObjectPosition(obj, &position);
+    ObjectPosition(sketch, obj, &position);
     if (!picture) {
       PointD nearest{};
       double parameter = 0.0;
@@ -616,11 +618,11 @@ int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
     }
     obj->params = params;
     if (picture) {
-      obj->row = ToIndex(ConstraintRow::PictureAtPoint);
+      SetRow(*obj, ConstraintRow::PictureAtPoint);
       if (pictureHooks.syncParams != nullptr) pictureHooks.syncParams(sketch, obj);
       if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, true);
     } else {
-      obj->row = ToIndex(ConstraintRow::PointOnPath);
+      SetRow(*obj, ConstraintRow::PointOnPath);
       obj->genus = GetConstraint(ConstraintRow::PointOnPath)->genus;
       WritePointPosition(obj, position);
     }

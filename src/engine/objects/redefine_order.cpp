@@ -58,7 +58,8 @@ bool HasParent(Sketch& sketch, const GObj* obj, const GObj* parent) {
 // the only one selected.
 bool SplittableFromDefinition(Sketch& sketch, GObj* obj, bool shiftHeld) {
   if (ClassOf(obj) != ObjectClass::Point && ClassOf(obj) != ObjectClass::Picture) return false;
-  if (ClassOf(obj) == ObjectClass::Picture && GetPictureRedefineHooks().moveOrigin == nullptr) {
+  if (ClassOf(obj) == ObjectClass::Picture &&
+      GetPictureRedefineHooks(sketch).moveOrigin == nullptr) {
     return false;
   }
   if (ParentCount(sketch, obj) == 0) return false;
@@ -148,7 +149,7 @@ void MoveObjectAfter(Sketch& sketch, GObj* obj, GObj* predecessor) {
   RenumberObjectList(sketch);
   ++sketch.changeCounter;
   ++sketch.structureStamp;
-  if (Hooks().onRelinkedAfterParents) Hooks().onRelinkedAfterParents(sketch, obj);
+  if (Hooks(sketch).onRelinkedAfterParents) Hooks(sketch).onRelinkedAfterParents(sketch, obj);
 }
 
 bool EnsureAfterParents(Sketch& sketch, GObj* obj) {
@@ -277,7 +278,8 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
       GObj* mover = pass == 0 ? a : b;
       GObj* target = pass == 0 ? b : a;
       if (IsFreePicture(sketch, mover) && ClassOf(target) == ObjectClass::Point &&
-          !IsAncestor(sketch, target, mover) && GetPictureRedefineHooks().moveOrigin != nullptr) {
+          !IsAncestor(sketch, target, mover) &&
+          GetPictureRedefineHooks(sketch).moveOrigin != nullptr) {
         *offer = {kTextMergeOnto, 8, CommandAction::Merge, kMergePictureOntoPoint};
         *first = mover;
         *second = target;

@@ -83,14 +83,14 @@ int32_t SplitPoint(Sketch& sketch, GObj* point) {
     return kStatusFailure;
   }
   PointD origin{};
-  if (!ObjectPosition(point, &origin)) return kStatusMissingBlock;
+  if (!ObjectPosition(sketch, point, &origin)) return kStatusMissingBlock;
   std::vector<GObj*> made;
   auto destroyMade = [&sketch, &made] {
     for (GObj* obj : made) GObj::Destroy(sketch, obj, false, true);
   };
   for (int32_t g = 1; g < groups; ++g) {
-    GObj* fresh = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, 0, nullptr, 0,
-                                           false, false, nullptr);
+    GObj* fresh = CreateObjectWithDefaults(sketch, ConstraintRow::Free, 0, 0, nullptr, 0, false,
+                                           false, nullptr);
     if (fresh == nullptr) {
       destroyMade();
       return kStatusOutOfMemory;
@@ -224,7 +224,7 @@ int32_t ApplySplitPointRecord(Sketch& sketch, const UndoSubRecord& sub, bool und
     pairs.emplace_back(dependent, fresh);
   }
   PointD current{};
-  if (!ObjectPosition(point, &current)) return kStatusMalformed;
+  if (!ObjectPosition(sketch, point, &current)) return kStatusMalformed;
   PlaceObject(sketch, point,
               PointD{le::GetDouble(sub.payload + 4), le::GetDouble(sub.payload + 12)});
   le::PutDouble(sub.payload + 4, current.x);
@@ -235,7 +235,7 @@ int32_t ApplySplitPointRecord(Sketch& sketch, const UndoSubRecord& sub, bool und
     for (auto& [dependent, fresh] : pairs) {
       if (!GObj::IsLinked(fresh)) GObj::LinkIntoSketch(sketch, fresh, point->self);
       if (!Repoint(sketch, dependent, point, fresh)) return kStatusOutOfMemory;
-      if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(sketch, fresh);
+      if (Hooks(sketch).onParentsRedefined) Hooks(sketch).onParentsRedefined(sketch, fresh);
       LabelSvc().PropagateNameChange(&sketch, fresh);
       if (std::find(touched.begin(), touched.end(), fresh) == touched.end())
         touched.push_back(fresh);
@@ -247,7 +247,7 @@ int32_t ApplySplitPointRecord(Sketch& sketch, const UndoSubRecord& sub, bool und
     }
     RenumberObjectList(sketch);
     EnsureDependentsOrder(sketch, point);
-    if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(sketch, point);
+    if (Hooks(sketch).onParentsRedefined) Hooks(sketch).onParentsRedefined(sketch, point);
     LabelSvc().PropagateNameChange(&sketch, point);
   }
   RecomputeWithDependents(sketch, touched);
@@ -268,12 +268,12 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
   GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload)));
   if (obj == nullptr) return kStatusMalformed;
   const bool picture = ClassOf(obj) == ObjectClass::Picture;
-  const PictureRedefineHooks& pictureHooks = GetPictureRedefineHooks();
+  const PictureRedefineHooks& pictureHooks = GetPictureRedefineHooks(sketch);
   InvalidateObject(sketch, obj);
   GObj::RemoveFromLayerRing(sketch, obj);
   if (!undo) {
     PointD at{};
-    ObjectPosition(obj, &at);
+    ObjectPosition(sketch, obj, &at);
     PointD corner{};
     if (picture &&
         (pictureHooks.screenCorner == nullptr || !pictureHooks.screenCorner(obj, &corner))) {
@@ -286,13 +286,13 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
     GObj::DetachFromParents(sketch, obj);
     obj->parents = 0;
     obj->params = 0;
-    obj->row = ToIndex(ConstraintRow::Free);
+    SetRow(*obj, ConstraintRow::Free);
     if (picture) {
       if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, false);
       PlaceObject(sketch, obj,
                   PointD{corner.x + kSplitDefinitionOffset, corner.y + kSplitDefinitionOffset});
     } else {
-      obj->genus = ToIndex(Genus::Point);
+      SetGenus(*obj, Genus::Point);
       PlaceObject(sketch, obj,
                   PointD{ClampToScreen(at.x + kSplitDefinitionOffset),
                          ClampToScreen(at.y + kSplitDefinitionOffset)});
@@ -322,7 +322,7 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
   }
   BumpChange(sketch);
   GObj::InsertIntoLayerRing(sketch, obj);
-  if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(sketch, obj);
+  if (Hooks(sketch).onParentsRedefined) Hooks(sketch).onParentsRedefined(sketch, obj);
   LabelSvc().PropagateNameChange(&sketch, obj);
   RecomputeWithDependents(sketch, {obj});
   SelectIfShown(sketch, obj);
@@ -350,8 +350,7 @@ int32_t SplitCommand(Sketch& sketch, int32_t variant) {
     // A lone free point whose dependents cannot be told apart: say so.
     const std::vector<GObj*> selected = RedefineSelection(sketch);
     if (variant != kSplitPoint || selected.size() != 1 ||
-        selected[0]->classIndex != ToIndex(ObjectClass::Point) ||
-        RowOf(*selected[0]) != ConstraintRow::Free) {
+        ClassOf(selected[0]) != ObjectClass::Point || RowOf(*selected[0]) != ConstraintRow::Free) {
       return kStatusMissingBlock;
     }
     obj = selected[0];

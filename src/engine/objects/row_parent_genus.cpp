@@ -2,6 +2,7 @@
 
 #include "engine/services/modules.h"
 #include "engine/sketch/genus_table.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {
@@ -13,8 +14,8 @@ int32_t MovedGenus(int32_t targetGenus) {
 
 }  // namespace
 
-RowParentGenusFn GetRowParentGenus(int32_t row) {
-  const RowParentGenusHooks& hooks = ProgramModules().Hooks<RowParentGenusHooks>().Get();
+RowParentGenusFn GetRowParentGenus(const Sketch& sketch, int32_t row) {
+  const RowParentGenusHooks& hooks = sketch.modules.Hooks<RowParentGenusHooks>().Get();
   switch (static_cast<ConstraintRow>(row)) {
     case ConstraintRow::Iterate:
       return hooks.iterate;

@@ -22,7 +22,7 @@ struct RowParentGenusHooks {
   RowParentGenusFn actionButton = nullptr;    // row ActionButton
 };
 // The installed function, or null (also for other rows).
-RowParentGenusFn GetRowParentGenus(int32_t row);
+RowParentGenusFn GetRowParentGenus(const Sketch& sketch, int32_t row);
 
 // An iteration rule's parents: for row IterateToDepth first the depth value, then the
 // pre-images, the images (mapCount groups of preImageCount), then the

@@ -27,8 +27,8 @@ namespace {
 
 uint32_t g_seed = 1;
 // Where the object's class keeps its samples; false when it keeps none.
-bool LocateSamples(GObj* obj, SampleBuffer* out) {
-  const auto locate = ProgramModules().Hooks<SampleBufferLocator>().Get().locate;
+bool LocateSamples(const Sketch& sketch, GObj* obj, SampleBuffer* out) {
+  const auto locate = sketch.modules.Hooks<SampleBufferLocator>().Get().locate;
   return locate != nullptr && locate(obj, out);
 }
 
@@ -326,10 +326,10 @@ void FreePlotSamples(void* buffer) {
   FreeMemory(buffer);
 }
 
-int32_t CopyPlotSamples(GObj* obj, void** copy) {
+int32_t CopyPlotSamples(const Sketch& sketch, GObj* obj, void** copy) {
   *copy = nullptr;
   SampleBuffer buffer{};
-  if (!LocateSamples(obj, &buffer) || *buffer.data == nullptr) {
+  if (!LocateSamples(sketch, obj, &buffer) || *buffer.data == nullptr) {
     return 0;
   }
   void* fresh = AllocPlotSamples(*buffer.count, *buffer.size);
@@ -340,9 +340,9 @@ int32_t CopyPlotSamples(GObj* obj, void** copy) {
   return 1;
 }
 
-void SetPlotSamples(GObj* obj, void* newBuffer) {
+void SetPlotSamples(const Sketch& sketch, GObj* obj, void* newBuffer) {
   SampleBuffer buffer{};
-  if (!LocateSamples(obj, &buffer)) {
+  if (!LocateSamples(sketch, obj, &buffer)) {
     FreePlotSamples(newBuffer);
     return;
   }
@@ -372,7 +372,7 @@ int32_t DefaultSampleCount(int32_t shapeKind, int32_t genus) {
 void EvaluateFreeObject(Sketch& sketch, GObj* obj, GObj**) {
   // Free points (most free objects) do not look the evaluator up.
   if (ClassOf(obj) != ObjectClass::Calculation) return;
-  if (auto evaluate = ProgramModules().Hooks<FreeCalculationEvaluator>().Get().evaluate) {
+  if (auto evaluate = sketch.modules.Hooks<FreeCalculationEvaluator>().Get().evaluate) {
     evaluate(sketch, obj);
   }
 }

@@ -53,8 +53,8 @@ struct SampleBuffer {
 struct SampleBufferLocator {
   bool (*locate)(GObj* obj, SampleBuffer* out) = nullptr;
 };
-int32_t CopyPlotSamples(GObj* obj, void** copy);
-void SetPlotSamples(GObj* obj, void* buffer);
+int32_t CopyPlotSamples(const Sketch& sketch, GObj* obj, void** copy);
+void SetPlotSamples(const Sketch& sketch, GObj* obj, void* buffer);
 void* AllocPlotSamples(int32_t count, int32_t size);
 void FreePlotSamples(void* buffer);
 // Sample factors of the shape-operation rows (and the row's genus).

@@ -29,7 +29,7 @@ void SortToolGivensFirst(Sketch* tool) {
 
 void DestroyToolSketch(Sketch* tool) {
   if (tool == nullptr) return;
-  if (auto told = ProgramModules().Hooks<ToolDestroyedHook>().Get().toolDestroyed) told(tool);
+  if (auto told = tool->modules.Hooks<ToolDestroyedHook>().Get().toolDestroyed) told(tool);
   DestroySketch(tool);
 }
 

@@ -1,10 +1,8 @@
 #include "engine/paint/flash.h"
 
-#include <chrono>
-#include <thread>
-
 #include "engine/memory/reserve_alloc.h"
 #include "engine/runtime/timers.h"
+#include "engine/runtime/waits.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/frame_timer.h"
@@ -14,16 +12,6 @@ namespace vel {
 namespace {
 
 int32_t g_flashLevel = 0;
-
-void SleepUntil(TimeValue deadline) {
-  TimeValue now = TimeNow();
-  if (now >= deadline) return;
-  int64_t ticks = deadline - now;
-  int64_t micros = ticks * 1000000 / ClockFrequency();
-  std::this_thread::sleep_for(std::chrono::microseconds(micros));
-}
-
-FlashWaiter g_waiter = &SleepUntil;
 
 struct FlashMode {
   int32_t start;
@@ -50,10 +38,6 @@ FlashMode ModeFor(int32_t mode) {
 
 int32_t FlashLevel() {
   return g_flashLevel;
-}
-
-void SetFlashWaiterForTesting(FlashWaiter waiter) {
-  g_waiter = waiter ? waiter : &SleepUntil;
 }
 
 GObj* FlashObjects(Sketch& sketch, int32_t mode, GObj* chain, int32_t quick) {
@@ -90,7 +74,7 @@ GObj* FlashObjects(Sketch& sketch, int32_t mode, GObj* chain, int32_t quick) {
     if (TimeReached(deadline)) {
       step += step > 0 ? 1 : -1;
     } else {
-      g_waiter(deadline);
+      EngineWaits().UntilFlashStep(deadline);
       if (step > 1) {
         --step;
       } else if (step < -1) {

@@ -14,8 +14,4 @@ int32_t FlashLevel();
 // or null when its bookkeeping array cannot be allocated.
 GObj* FlashObjects(Sketch& sketch, int32_t mode, GObj* chain, int32_t quick);
 
-// Test seam: how the ramp waits for a step deadline.
-using FlashWaiter = void (*)(TimeValue deadline);
-void SetFlashWaiterForTesting(FlashWaiter waiter);
-
 }  // namespace vel

@@ -6,6 +6,7 @@
 #include "engine/base/refresh_class.h"
 #include "engine/paint/draw_context.h"
 #include "engine/paint/overlays.h"
+#include "engine/paint/paint_index.h"
 #include "engine/paint/paint_split.h"
 #include "engine/runtime/clock.h"
 #include "engine/services/command_services.h"
@@ -140,15 +141,33 @@ class StepGate {
   int32_t composited_ = 0;
 };
 
+// The objects of one layer that may meet the painted area, in ring order
+// (from the paint index); null: the whole ring.
+struct LayerHits {
+  const PaintIndex::Hit* begin = nullptr;
+  const PaintIndex::Hit* end = nullptr;
+};
+
+// Visits the layer's objects with their ring places: the hits when there
+// are some, otherwise the whole ring.
+template <typename Visit>
+void ForLayerObjects(Sketch* sketch, int32_t layer, const LayerHits* hits, Visit visit) {
+  if (hits != nullptr) {
+    for (const PaintIndex::Hit* h = hits->begin; h != hits->end; ++h)
+      visit(h->object, h->ringIndex);
+    return;
+  }
+  uint32_t index = 0;
+  WalkRing(sketch, layer, [&](GObj* obj) { visit(obj, index++); });
+}
+
 void DrawLayerSelectionsGated(Sketch* sketch, int32_t layer, DrawContext* dc, const ShortRect& area,
-                              StepGate* gate, int32_t phase) {
+                              StepGate* gate, int32_t phase, const LayerHits* hits = nullptr) {
   // Nothing selected: no ring to walk.
   if (sketch->selectionHead == kNoObject) return;
   bool prepared = false;
   int32_t previousMode = kDrawFormDevice;
-  uint32_t index = 0;
-  WalkRing(sketch, layer, [&](GObj* obj) {
-    const uint32_t at = index++;
+  ForLayerObjects(sketch, layer, hits, [&](GObj* obj, uint32_t at) {
     if (!IsSelected(obj) || !obj->defined) return;
     if (!ShortRect::Overlaps(obj->screenRect, area)) return;
     const GObjClass* cls = GetClass(obj->classIndex);
@@ -177,6 +196,10 @@ struct ScreenWalk {
   ShortRect* extent = nullptr;
   StepGate* gate = nullptr;
   PaintProgress* at = nullptr;
+  // The objects that may meet the area, by layer (the paint index); null:
+  // every ring walked whole.
+  const std::vector<PaintIndex::Hit>* hits = nullptr;
+  const std::array<uint32_t, 13>* starts = nullptr;
 };
 
 // How often a paint in pieces looks at the clock, in objects.
@@ -187,30 +210,24 @@ constexpr uint32_t kClockEvery = 32;
 bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline) {
   PaintProgress& at = *walk.at;
   const int32_t layerMode = kLayerPaintModes[layer];
-  const ObjRef head = walk.sketch->layerRings[layer];
-  ObjRef ref = at.ringIndex == 0 ? head : at.next;
-  uint32_t sinceClock = 0;
-  // The table size bounds the walk across pieces against cycles that miss
-  // the head.
-  const size_t limit = walk.sketch->objects.size();
-  while (ref > 0 && at.ringIndex < limit) {
-    GObj* obj = walk.sketch->At(ref);
-    if (obj == nullptr) break;
-    if (deadline != 0 && ++sinceClock >= kClockEvery) {
-      sinceClock = 0;
-      if (TimeReached(deadline)) {
-        at.next = ref;
-        return false;
-      }
-    }
-    const ObjRef next = obj->ringNext;
-    const uint32_t index = at.ringIndex++;
+  LayerHits layerHits;
+  if (walk.hits != nullptr) {
+    const PaintIndex::Hit* first = walk.hits->data();
+    layerHits.begin = first + (*walk.starts)[static_cast<size_t>(layer)];
+    layerHits.end = first + (*walk.starts)[static_cast<size_t>(layer) + 1];
+  }
+  const LayerHits* hits = walk.hits != nullptr ? &layerHits : nullptr;
+  const auto visit = [&](GObj* obj, uint32_t index) {
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls != nullptr && IsShown(obj)) {
       const ShortRect label = LabelRectOf(walk.sketch, obj);
-      // The extent is gathered here so that it costs no walk of its own.
-      UnionRect(walk.extent, BoundsOf(obj, cls));
-      UnionRect(walk.extent, label);
+      // The extent is gathered here so that it costs no walk of its own
+      // (the paint index keeps it when the walk is culled).
+      if (hits == nullptr) {
+        UnionRect(walk.extent, BoundsOf(obj, cls));
+        UnionRect(walk.extent, label);
+      }
+      const ShortRect screen = obj->screenRect;
       ShortRect painted = obj->screenRect;
       UnionRect(&painted, label);
       if (ShortRect::Overlaps(painted, walk.area) &&
@@ -222,7 +239,7 @@ bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline)
           }
           if (layerMode == 0) {
             DrawLayerSelectionsGated(walk.sketch, layer, walk.dc, walk.area, walk.gate,
-                                     kStepSelectionBefore);
+                                     kStepSelectionBefore, hits);
           }
         }
         const bool selected = IsSelected(obj);
@@ -240,10 +257,37 @@ bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline)
           if (obj->traced && obj->traceState != 0) DrawTrace(*walk.sketch, obj, walk.dc, layer);
           PaintLabelIfDue(*walk.sketch, walk.dc, obj, cls);
         }
+        // Drawing may lay an object out anew (a caption's box): the index
+        // looks at it again.
+        if (!(obj->screenRect == screen)) MarkPaintChange(*walk.sketch, obj->self);
       }
     }
-    if (next == head) break;
-    ref = next;
+  };
+  if (hits != nullptr) {
+    for (const PaintIndex::Hit* h = hits->begin; h != hits->end; ++h)
+      visit(h->object, h->ringIndex);
+  } else {
+    const ObjRef head = walk.sketch->layerRings[layer];
+    ObjRef ref = at.ringIndex == 0 ? head : at.next;
+    uint32_t sinceClock = 0;
+    // The table size bounds the walk across pieces against cycles that
+    // miss the head.
+    const size_t limit = walk.sketch->objects.size();
+    while (ref > 0 && at.ringIndex < limit) {
+      GObj* obj = walk.sketch->At(ref);
+      if (obj == nullptr) break;
+      if (deadline != 0 && ++sinceClock >= kClockEvery) {
+        sinceClock = 0;
+        if (TimeReached(deadline)) {
+          at.next = ref;
+          return false;
+        }
+      }
+      const ObjRef next = obj->ringNext;
+      visit(obj, at.ringIndex++);
+      if (next == head) break;
+      ref = next;
+    }
   }
   while (at.drawnLastCount > 0) {
     --at.drawnLastCount;
@@ -255,8 +299,8 @@ bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline)
     }
   }
   if (layerMode != 0 && at.anySelected) {
-    DrawLayerSelectionsGated(walk.sketch, layer, walk.dc, walk.area, walk.gate,
-                             kStepSelectionAfter);
+    DrawLayerSelectionsGated(walk.sketch, layer, walk.dc, walk.area, walk.gate, kStepSelectionAfter,
+                             hits);
   }
   return true;
 }
@@ -274,6 +318,23 @@ bool WalkScreenLayers(const ScreenWalk& walk, int64_t deadline) {
     at.drawnLastCount = 0;
   }
   return true;
+}
+
+// A whole screen paint that walks only the objects the paint index finds
+// near the area, when it finds few enough; the index's extent stands for
+// what the walk of every ring would have gathered.
+void CulledScreenWalk(ScreenWalk walk) {
+  std::vector<PaintIndex::Hit> hits;
+  std::array<uint32_t, 13> starts{};
+  PaintIndex& index = PaintIndexOf(*walk.sketch);
+  if (!index.Query(*walk.sketch, walk.area, &hits, &starts)) {
+    WalkScreenLayers(walk, 0);
+    return;
+  }
+  walk.hits = &hits;
+  walk.starts = &starts;
+  WalkScreenLayers(walk, 0);
+  UnionRect(walk.extent, index.Extent());
 }
 
 // The start of a screen paint: the extent begins as the in-place editor's
@@ -308,7 +369,7 @@ void PaintSplitPass(Sketch* sketch, DrawContext* dc, const ShortRect* rect, cons
   ShortRect extent = StartingExtent(sketch);
   PaintProgress progress;
   progress.layer = kFirstPaintedLayer;
-  WalkScreenLayers(ScreenWalk{sketch, dc, sketch->paintArea, &extent, &gate, &progress}, 0);
+  CulledScreenWalk(ScreenWalk{sketch, dc, sketch->paintArea, &extent, &gate, &progress});
   gate.Finish();
   if (band < 0) {
     PaintOverlays(sketch, *rect, dc);
@@ -364,7 +425,7 @@ void PaintSketch(Sketch& target, DrawContext* dc, const ShortRect* rect, int32_t
     StepGate everything;
     PaintProgress progress;
     progress.layer = kFirstPaintedLayer;
-    WalkScreenLayers(ScreenWalk{sketch, dc, area, &extent, &everything, &progress}, 0);
+    CulledScreenWalk(ScreenWalk{sketch, dc, area, &extent, &everything, &progress});
     FinishScreenPaint(sketch, dc, requested, extent);
   } else {
     for (int32_t layer = kFirstPaintedLayer; layer < kLayerCount; ++layer) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/paint/paint.h"
+#include "engine/paint/paint_index.h"
 #include "engine/services/label_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/screen_geometry.h"
@@ -194,9 +195,21 @@ PaintSnapshot::Entry PaintSnapshot::Record(const Sketch* sketch, const GObj* obj
   return e;
 }
 
+void PaintSnapshot::Follow(Sketch& sketch) {
+  const PaintIndex& index = PaintIndexOf(sketch);
+  rebuildsSeen_ = index.Rebuilds();
+  journalSeen_ = index.JournalEnd();
+  slotOf_.assign(sketch.objects.size(), 0);
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const auto ref = static_cast<size_t>(entries_[i].object);
+    if (ref < slotOf_.size()) slotOf_[ref] = static_cast<uint32_t>(i + 1);
+  }
+}
+
 void PaintSnapshot::Capture(Sketch& target) {
   // Records hold screen rectangles and the classes' screen copies.
   EnsureScreenGeometry(target);
+  PaintIndexOf(target).Sync(target);
   entries_.clear();
   ringSizes_.assign(kLayerCount, 0);
   spare_.clear();
@@ -211,6 +224,7 @@ void PaintSnapshot::Capture(Sketch& target) {
     ringSizes_[static_cast<size_t>(layer)] = count;
   }
   captured_ = true;
+  Follow(target);
 }
 
 bool PaintSnapshot::Compare(Sketch& target, std::vector<ObjRef>* changed) const {
@@ -238,6 +252,40 @@ bool PaintSnapshot::Compare(Sketch& target, std::vector<ObjRef>* changed) const 
 }
 
 bool PaintSnapshot::Update(Sketch& target, std::vector<ObjRef>* changed) {
+  PaintIndex& index = PaintIndexOf(target);
+  // A drag of most of the sketch: every object is recorded anew, and the
+  // index left to the next repaint that asks it. Its journal from here on
+  // names the objects changed since.
+  if (index.ManyChanges(target)) {
+    const bool same = UpdateWhole(target, changed);
+    Follow(target);
+    return same;
+  }
+  index.Sync(target);
+  if (!captured_ || index.Rebuilds() != rebuildsSeen_ || journalSeen_ < index.JournalStart()) {
+    const bool same = UpdateWhole(target, changed);
+    Follow(target);
+    return same;
+  }
+  for (int64_t at = journalSeen_; at < index.JournalEnd(); ++at) {
+    const ObjRef ref = index.JournalAt(at);
+    if (ref <= 0 || static_cast<size_t>(ref) >= slotOf_.size()) continue;
+    const uint32_t slot = slotOf_[static_cast<size_t>(ref)];
+    const GObj* obj = target.At(ref);
+    if (slot == 0 || obj == nullptr) continue;
+    Entry& entry = entries_[slot - 1];
+    const Entry now = Record(&target, obj);
+    // Named again later in the journal, it then matches its new record.
+    if (!(now == entry)) {
+      if (changed != nullptr) changed->push_back(ref);
+      entry = now;
+    }
+  }
+  journalSeen_ = index.JournalEnd();
+  return true;
+}
+
+bool PaintSnapshot::UpdateWhole(Sketch& target, std::vector<ObjRef>* changed) {
   EnsureScreenGeometry(target);
   Sketch* sketch = &target;
   bool same = captured_;

@@ -119,10 +119,17 @@ class PaintSnapshot {
   // went or moved between layers); otherwise true with the objects whose
   // record differs appended to changed.
   bool Compare(Sketch& sketch, std::vector<ObjRef>* changed) const;
-  // Compare, then Capture, in one walk.
+  // Compare, then Capture. Only the objects the paint index looked at
+  // again since the last capture are recorded anew (every change of an
+  // object dirties its bounds, which makes the index look at it), unless
+  // the index was made anew meanwhile: then every ring is walked.
   bool Update(Sketch& sketch, std::vector<ObjRef>* changed);
 
  private:
+  bool UpdateWhole(Sketch& sketch, std::vector<ObjRef>* changed);
+  // Where the index's journal was read up to at the last capture.
+  void Follow(Sketch& sketch);
+
   struct Entry {
     ObjRef object = kNoObject;
     uint32_t recomputeCount = 0;
@@ -141,6 +148,10 @@ class PaintSnapshot {
   std::vector<Entry> entries_;
   std::vector<Entry> spare_;
   std::vector<uint32_t> ringSizes_;
+  // Entry of each object (plus one; 0 for none).
+  std::vector<uint32_t> slotOf_;
+  int64_t rebuildsSeen_ = -1;
+  int64_t journalSeen_ = 0;
   bool captured_ = false;
 };
 

@@ -2,29 +2,20 @@
 // frequency. The tick-count mode stays available for tests of its arithmetic.
 #include "engine/runtime/clock.h"
 
-#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <limits>
+#include <thread>
+
+#include "engine/runtime/clock_source.h"
+#include "engine/runtime/waits.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {
 
-// Decided once; atomics because worker code may read the clock too.
-std::atomic<int32_t> g_mode{0};  // 0 undecided, 1 counter, 2 tick count
-std::atomic<int64_t> g_frequency{0};
-std::atomic<ClockReader> g_reader{nullptr};
-
-int64_t ReadMonotonicNanoseconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-void Decide() {
-  if (g_mode.load(std::memory_order_acquire) != 0) return;
-  g_frequency.store(1000000000, std::memory_order_relaxed);
-  g_reader.store(&ReadMonotonicNanoseconds, std::memory_order_relaxed);
-  g_mode.store(1, std::memory_order_release);
+ClockSource& Source() {
+  return ProgramModules().Service<ClockSource>().Get();
 }
 
 int64_t Saturate(__int128 value) {
@@ -44,19 +35,23 @@ __int128 MillisecondsToTicks(int64_t milliseconds, int64_t frequency) {
 
 }  // namespace
 
+int64_t ClockSource::Read() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 int32_t ClockMode() {
-  Decide();
-  return g_mode.load(std::memory_order_acquire);
+  return Source().Mode() == 2 ? 2 : 1;
 }
 
 int64_t ClockFrequency() {
-  Decide();
-  return g_mode.load(std::memory_order_acquire) == 1 ? g_frequency.load() : 1000;
+  ClockSource& source = Source();
+  return source.Mode() == 2 ? 1000 : source.Frequency();
 }
 
 void GetTimeNow(TimeValue* out) {
-  Decide();
-  if (out) *out = g_reader.load()();
+  if (out) *out = Source().Read();
 }
 
 TimeValue TimeNow() {
@@ -67,10 +62,9 @@ TimeValue TimeNow() {
 
 void TimeAddMilliseconds(TimeValue* time, int64_t milliseconds) {
   if (time == nullptr) return;
-  Decide();
-  __int128 delta = g_mode.load(std::memory_order_acquire) == 1
-                       ? MillisecondsToTicks(milliseconds, g_frequency.load())
-                       : static_cast<__int128>(milliseconds);
+  ClockSource& source = Source();
+  __int128 delta = source.Mode() == 2 ? static_cast<__int128>(milliseconds)
+                                      : MillisecondsToTicks(milliseconds, source.Frequency());
   *time = Saturate(static_cast<__int128>(*time) + delta);
 }
 
@@ -78,15 +72,19 @@ bool TimeReached(TimeValue due) {
   return TimeNow() >= due;
 }
 
-void SetClockSourceForTesting(int32_t mode, int64_t frequency, ClockReader reader) {
-  if (reader == nullptr || (mode != 1 && mode != 2)) {
-    g_mode.store(0, std::memory_order_release);
-    Decide();
-    return;
-  }
-  g_frequency.store(frequency, std::memory_order_relaxed);
-  g_reader.store(reader, std::memory_order_relaxed);
-  g_mode.store(mode, std::memory_order_release);
+void SleepUntil(TimeValue deadline) {
+  while (!TimeReached(deadline)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void SleepThrough(TimeValue deadline) {
+  const TimeValue now = TimeNow();
+  if (now >= deadline) return;
+  const int64_t micros = (deadline - now) * 1000000 / ClockFrequency();
+  std::this_thread::sleep_for(std::chrono::microseconds(micros));
+}
+
+Waits& EngineWaits() {
+  return ProgramModules().Service<Waits>().Get();
 }
 
 }  // namespace vel

@@ -1,6 +1,5 @@
 // Installed service implementations, with do-nothing defaults so that the
-// engine runs (and is tested) without the upper libraries, and the
-// engine's subscription lists.
+// engine runs (and is tested) without the upper libraries.
 #include <cstdio>
 
 #include "engine/base/string_list.h"
@@ -78,24 +77,6 @@ ShellServices& ShellSvc() {
 }
 DialogServices& DialogSvc() {
   return ProgramModules().Service<DialogServices>().Get();
-}
-
-int32_t RunFrameTickSubscribers(Sketch* sketch) {
-  int32_t busy = 0;
-  ProgramModules().Subscribers<FrameTickSubscriber>().ForEach([&](FrameTickSubscriber& s) {
-    if (s.OnFrameTick(sketch) != 0) busy = 1;
-  });
-  return busy;
-}
-
-void NotifyObjectGone(Sketch& sketch, GObj* obj) {
-  ProgramModules().Subscribers<ObjectGoneSubscriber>().ForEach(
-      [&](ObjectGoneSubscriber& s) { s.OnObjectGone(sketch, obj); });
-}
-
-void NotifySketch(Sketch* sketch, SketchNotice notice) {
-  ProgramModules().Subscribers<SketchNoticeSubscriber>().ForEach(
-      [&](SketchNoticeSubscriber& s) { s.OnSketchNotice(sketch, notice); });
 }
 
 const SketchDefaults& DocumentServices::CurrentSketchDefaults() {

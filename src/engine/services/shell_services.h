@@ -13,6 +13,11 @@ struct LongOperation;
 // ShowErrorBox's mode for a box with OK alone.
 inline constexpr int32_t kErrorBoxOkOnly = 1;
 
+// UserInterrupted's kinds of input, as bits: a key press, a mouse press, Esc.
+inline constexpr int32_t kInterruptKey = 1;
+inline constexpr int32_t kInterruptClick = 2;
+inline constexpr int32_t kInterruptEscape = 4;
+
 class ShellServices {
  public:
   virtual ~ShellServices() = default;
@@ -49,8 +54,8 @@ class ShellServices {
                                int32_t /*keepBusy*/) {
     return 0;
   }
-  // True when the user pressed a key or mouse button since the last check
-  // (kinds 4: what the timed Undo All and Redo All watch).
+  // True when the user gave one of the inputs of kinds (kInterrupt... bits)
+  // since the last check.
   virtual bool UserInterrupted(int32_t /*kinds*/) { return false; }
   // Repaints the pending redraw rectangle in every view of the document now.
   virtual void FlushAllViewRedraws(FrameworkDocument* /*document*/) {}

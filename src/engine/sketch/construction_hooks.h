@@ -36,7 +36,7 @@ struct ConstructionHooks {
   int32_t (*pointUndefinedSentence)(const Sketch& sketch, const GObj* point) = nullptr;
 };
 
-// The record in force (several libraries fill its fields).
-const ConstructionHooks& Hooks();
+// The record in the sketch's modules (several libraries fill its fields).
+const ConstructionHooks& Hooks(const Sketch& sketch);
 
 }  // namespace vel

@@ -26,12 +26,17 @@ void UnionRect(ShortRect* into, const ShortRect& add) {
 void AddDirtyRect(Sketch& sketch, const ShortRect* rect) {
   if (rect == nullptr) {
     sketch.dirty = kFullCanvas;
+    MarkPaintWholesale(sketch);
     return;
   }
   UnionRect(&sketch.dirty, *rect);
+  UnionRect(&sketch.paintChanges.dirtied, *rect);
 }
 
 void AddScreenBounds(Sketch& sketch, const GObj* obj, ShortRect* into) {
+  // Taken before and after a change: the painter looks at the object again
+  // even when it is hidden now (it may be shown next).
+  if (obj != nullptr) MarkPaintChange(sketch, obj->self);
   if (obj == nullptr || into == nullptr || !obj->defined || obj->hidden != 0) return;
   EnsureScreenGeometry(sketch);
   UnionRect(into, obj->screenRect);
@@ -50,6 +55,7 @@ void FlushPendingRedraw(Sketch* sketch) {
   ShortRect pending = sketch->pendingRedraw;
   ShortRect::Intersect(sketch->canvas, &pending);
   UnionRect(&sketch->dirty, pending);
+  UnionRect(&sketch->paintChanges.dirtied, pending);
   sketch->pendingRedraw = ShortRect::Empty();
 }
 

@@ -14,8 +14,8 @@ namespace {
 // Until the locus class is installed, loci paint with the curves.
 constexpr int32_t kDefaultLocusLayer = 5;
 
-int32_t LocusLayer(const GObj* locus) {
-  const auto layerOf = ProgramModules().Hooks<LocusLayerResolver>().Get().layerOf;
+int32_t LocusLayer(const Sketch& sketch, const GObj* locus) {
+  const auto layerOf = sketch.modules.Hooks<LocusLayerResolver>().Get().layerOf;
   return layerOf != nullptr ? layerOf(locus) : kDefaultLocusLayer;
 }
 
@@ -32,7 +32,7 @@ int32_t GObj::GetLayer(const Sketch& sketch, const GObj* obj) {
     if (ClassOf(source) == ObjectClass::Point) return 10;
     return GetLayer(sketch, source);
   }
-  if (ClassOf(obj) == ObjectClass::Locus) return LocusLayer(obj);
+  if (ClassOf(obj) == ObjectClass::Locus) return LocusLayer(sketch, obj);
   return 0;
 }
 

@@ -60,6 +60,9 @@ struct ObjectBasics {
 inline ConstraintRow RowOf(const ObjectBasics& basics) {
   return static_cast<ConstraintRow>(basics.row);
 }
+inline ConstraintRow RowOf(const ObjectBasics* basics) {
+  return static_cast<ConstraintRow>(basics->row);
+}
 
 inline constexpr int32_t kLabelNumberUnassigned = -999999;
 
@@ -75,6 +78,16 @@ inline Genus GenusOf(const ObjectBasics& obj) {
 }
 inline Genus GenusOf(const ObjectBasics* obj) {
   return static_cast<Genus>(obj->genus);
+}
+// Writers of the same fields, for code that names the row, class or genus.
+inline void SetRow(ObjectBasics& basics, ConstraintRow row) {
+  basics.row = ToIndex(row);
+}
+inline void SetClass(ObjectBasics& basics, ObjectClass objectClass) {
+  basics.classIndex = ToIndex(objectClass);
+}
+inline void SetGenus(ObjectBasics& basics, Genus genus) {
+  basics.genus = ToIndex(genus);
 }
 
 // displayFlags bits: transient looks, never stored.

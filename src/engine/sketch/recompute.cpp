@@ -44,6 +44,7 @@ void detail::RefreshShownLabel(Sketch& sketch, GObj* obj) {
 void GObj::Recompute(Sketch& sketch, GObj* obj, ShortRect* bounds, bool updateLabel) {
   if (obj->givenIndex != -1) return;
   ++obj->recomputeCount;
+  MarkPaintChange(sketch, obj->self);
   uint32_t count = 0;
   const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
   // Parents are handed over as objects; a small stack buffer covers nearly
@@ -277,8 +278,8 @@ int32_t GObj::GetUndefinedText(const Sketch& sketch, const GObj* obj, char16_t* 
     if (parent) *parent = lastUndefined;
   } else if (undefinedParents > 1) {
     sentence = 3;
-  } else if (sentence == 21 && Hooks().pointUndefinedSentence != nullptr) {
-    sentence = Hooks().pointUndefinedSentence(sketch, obj);
+  } else if (sentence == 21 && Hooks(sketch).pointUndefinedSentence != nullptr) {
+    sentence = Hooks(sketch).pointUndefinedSentence(sketch, obj);
   }
   if (text != nullptr) CommandSvc().LoadListString(StringList::Undefined, sentence, text, 256);
   return 1;

@@ -9,8 +9,8 @@
 namespace vel {
 namespace {
 
-const ResultCacheCallbacks& Callbacks() {
-  return ProgramModules().Hooks<ResultCacheCallbacks>().Get();
+const ResultCacheCallbacks& Callbacks(const Sketch& sketch) {
+  return sketch.modules.Hooks<ResultCacheCallbacks>().Get();
 }
 
 void Unlink(GObj* member, ResultCacheLink* link) {
@@ -77,7 +77,7 @@ void* ResultCache::Get(const Sketch& sketch, int32_t count, GObj* const* key) {
     entry->snapshot =
         static_cast<uint32_t*>(AllocWithReserve(sizeof(uint32_t) * count, kAllocZero));
     if (entry->snapshot == nullptr) return nullptr;
-    const ResultCacheCallbacks& callbacks = Callbacks();
+    const ResultCacheCallbacks& callbacks = Callbacks(sketch);
     entry->data = callbacks.create ? callbacks.create(count, key) : nullptr;
     if (entry->data == nullptr) {
       FreeMemory(entry->snapshot);
@@ -88,7 +88,7 @@ void* ResultCache::Get(const Sketch& sketch, int32_t count, GObj* const* key) {
   bool stale = false;
   for (int32_t i = 0; i < count; ++i) stale = stale || entry->snapshot[i] != key[i]->recomputeCount;
   if (stale) {
-    const ResultCacheCallbacks& callbacks = Callbacks();
+    const ResultCacheCallbacks& callbacks = Callbacks(sketch);
     if (callbacks.update) callbacks.update(sketch, count, key, entry->data);
     for (int32_t i = 0; i < count; ++i) entry->snapshot[i] = key[i]->recomputeCount;
   }
@@ -101,7 +101,7 @@ void ResultCache::FreeEntry(const Sketch& sketch, ResultCacheEntry* entry) {
     GObj* member = sketch.At(entry->key[i]);
     Unlink(member, &entry->links[i]);
   }
-  const ResultCacheCallbacks& callbacks = Callbacks();
+  const ResultCacheCallbacks& callbacks = Callbacks(sketch);
   if (entry->data != nullptr && callbacks.free) callbacks.free(entry->data);
   FreeMemory(entry->links);
   FreeMemory(entry->key);

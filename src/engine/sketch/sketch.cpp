@@ -2,6 +2,7 @@
 #include "engine/sketch/sketch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "engine/memory/reserve_alloc.h"
@@ -23,14 +24,14 @@
 
 namespace vel {
 
-Sketch* CreateSketch(PageRecord* page) {
+Sketch* CreateSketch(PageRecord* page, Modules& modules) {
   // The record must not eat into the reserve: a sketch that cannot be
   // created is reported, while the reserve keeps the user able to save.
   void* memory = AllocWithReserve(sizeof(Sketch), kAllocNoReserve);
   if (memory == nullptr) return nullptr;
   Sketch* sketch = nullptr;
   try {
-    sketch = new (memory) Sketch();
+    sketch = new (memory) Sketch(modules);
   } catch (const std::bad_alloc&) {
     FreeMemory(memory);
     return nullptr;
@@ -41,13 +42,14 @@ Sketch* CreateSketch(PageRecord* page) {
     return nullptr;
   }
   sketch->page = page;
-  sketch->defaults = DocumentSvc().CurrentSketchDefaults();
-  const EnginePreferences& prefs = DocumentSvc().Preferences();
+  DocumentServices& documents = modules.Service<DocumentServices>().Get();
+  sketch->defaults = documents.CurrentSketchDefaults();
+  const EnginePreferences& prefs = documents.Preferences();
   const double unitFactor = prefs.distanceUnit == 0 ? 100.0 : prefs.distanceUnitFactor;
   sketch->motionDefaults.distanceFactors = {unitFactor, unitFactor};
   sketch->motionDefaults.angles = {1.5707963267949, 1.5707963267949};
   sketch->frameTimer.data = sketch;
-  LabelSvc().InitLabelCounters(sketch);
+  modules.Service<LabelServices>().Get().InitLabelCounters(sketch);
   return sketch;
 }
 
@@ -67,6 +69,21 @@ WholeSketchRelease::~WholeSketchRelease() {
   tSketchGoingWhole = previous_;
 }
 
+namespace {
+std::atomic<bool> g_programEnding{false};
+}  // namespace
+
+bool ProgramEnding() {
+  return g_programEnding.load(std::memory_order_relaxed);
+}
+
+ProgramEndingScope::ProgramEndingScope()
+    : previous_(g_programEnding.exchange(true, std::memory_order_relaxed)) {}
+
+ProgramEndingScope::~ProgramEndingScope() {
+  g_programEnding.store(previous_, std::memory_order_relaxed);
+}
+
 void DestroySketch(Sketch* sketch) {
   if (sketch == nullptr) return;
   const bool wasDisplayed = IsDisplayedSketch(sketch);
@@ -83,6 +100,12 @@ void DestroySketch(Sketch* sketch) {
   FreeAllCustomTransforms(*sketch);
   FreeHistory(*sketch);
   ForgetUndoCaptureOf(sketch);
+  if (ProgramEnding()) {
+    ListenerList::Notify(kSketchEventDestroyed, &sketch->listeners, sketch);
+    ListenerList::Clear(&sketch->listeners);
+    if (wasDisplayed) ActivateSketch(nullptr);
+    return;  // the objects, the heap and the record go with the process
+  }
   // Objects go from the last to the first without unlinking one by one:
   // the whole list and the heap die with the sketch, and the notice above
   // stands for each object's own.

@@ -15,8 +15,10 @@
 #include "engine/runtime/clock.h"
 #include "engine/runtime/listener_list.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/sketch/gobj.h"
+#include "engine/sketch/paint_changes.h"
 #include "engine/sketch/recompute_plan.h"
 #include "engine/sketch/tool_record.h"
 
@@ -71,6 +73,14 @@ struct CopyIndex {
 };
 
 struct Sketch {
+  // A sketch is made with the modules of the program it belongs to; its
+  // objects and the code that works on it reach the program's seams
+  // through it.
+  explicit Sketch(Modules& programModules) : modules(programModules) {}
+  Sketch(const Sketch&) = delete;
+  Sketch& operator=(const Sketch&) = delete;
+
+  Modules& modules;
   ShortRect canvas;
   SketchDefaults defaults;
   ObjRef firstObject = kNoObject;
@@ -139,6 +149,9 @@ struct Sketch {
   uint32_t structureStamp = 0;
   // The full recompute's flattened order (recompute_plan.h).
   RecomputePlan recomputePlan;
+  // What changed on screen since the last repaint, and the painter's index
+  // of the objects' screen bounds kept from it (engine/paint/paint_index.h).
+  PaintChanges paintChanges;
 
   // The objects' records; freed whole when the sketch goes.
   ObjectArena objectArena;
@@ -153,13 +166,23 @@ struct Sketch {
   }
 };
 
+// Notes for the painter's index that an object changed, or that every
+// object or the layer rings did.
+inline void MarkPaintChange(Sketch& sketch, ObjRef ref) {
+  sketch.paintChanges.Mark(ref);
+}
+inline void MarkPaintWholesale(Sketch& sketch) {
+  sketch.paintChanges.SetWholesale();
+}
+
 // The number of an object's parents, read in the sketch's heap.
 inline int32_t ParentCount(const Sketch& sketch, const GObj* obj) {
   return sketch.heap.GetBlockInfo(obj->parents).count;
 }
 
-// A new sketch, or null when memory runs out.
-Sketch* CreateSketch(PageRecord* page);
+// A new sketch made with the modules it will reach, or null when memory
+// runs out.
+Sketch* CreateSketch(PageRecord* page, Modules& modules);
 void DestroySketch(Sketch* sketch);
 
 // Replaces the name; 0, or 100 when the copy cannot be made (name left empty).

@@ -71,7 +71,8 @@ void TakeOut(Sketch& sketch, GObj* obj, int32_t unlinkKind) {
     }
   }
   GObj::UnlinkFromSketch(sketch, obj);
-  if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(sketch, obj, unlinkKind);
+  if (Hooks(sketch).onMarkedObjectChanged)
+    Hooks(sketch).onMarkedObjectChanged(sketch, obj, unlinkKind);
 }
 
 // Dependents that later steps did not take out cannot outlive the object
@@ -252,7 +253,7 @@ void SwapParamWords(Sketch& sketch, const UndoSubRecord& sub) {
 }
 
 void SwapParamValues(Sketch& sketch, const UndoSubRecord& sub) {
-  const UndoHooks& hooks = GetUndoHooks();
+  const UndoHooks& hooks = GetUndoHooks(sketch);
   for (uint32_t offset = 0; offset + kParamValueEntry <= sub.length; offset += kParamValueEntry) {
     const ObjRef ref = static_cast<ObjRef>(le::Get32(sub.payload + offset));
     if (ref == kNoObject) break;
@@ -298,7 +299,7 @@ int32_t ApplyStateSwap(Sketch& sketch, const UndoSubRecord& sub) {
     if (extra.kind == UndoKind::ParamValues) SwapParamValues(sketch, extra);
   }
 
-  const UndoHooks& hooks = GetUndoHooks();
+  const UndoHooks& hooks = GetUndoHooks(sketch);
   uint8_t* state = data.states.payload;
   int32_t remaining = static_cast<int32_t>(data.states.length);
   int32_t result = kStatusOk;
@@ -332,9 +333,11 @@ int32_t ApplyStateSwap(Sketch& sketch, const UndoSubRecord& sub) {
       hooks.placeAtOwnPosition(sketch, obj);
     }
     ++obj->recomputeCount;
+    MarkPaintChange(sketch, obj->self);
     if (cls != nullptr && cls->textCategory >= 1 && cls->textCategory <= 5 &&
         obj->givenIndex == -1) {
-      if (TextLayoutRoutine layout = GetTextLayoutRoutine(cls->textCategory)) layout(sketch, obj);
+      if (TextLayoutRoutine layout = GetTextLayoutRoutine(sketch, cls->textCategory))
+        layout(sketch, obj);
     }
     obj->nextInChain = kNoObject;
     if (tail == nullptr) {
@@ -486,12 +489,13 @@ int32_t RestoreAfterRelink(Sketch& sketch, GObj* obj, ObjRef after) {
   obj->ringPrev = obj->ringNext = kUnlinked;
   obj->generation = 0;
   GObj::LinkIntoSketch(sketch, obj, after);
-  const UndoHooks& hooks = GetUndoHooks();
+  const UndoHooks& hooks = GetUndoHooks(sketch);
   if (hooks.freeLabelNode != nullptr) hooks.freeLabelNode(sketch, obj);
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls != nullptr && (cls->valueTextOps != nullptr || cls->hasValueTextOps != 0) &&
       hooks.valueTextAccepts != nullptr && hooks.refreshValueText != nullptr &&
-      (hooks.valueTextAccepts(sketch, obj, 1) || hooks.valueTextAccepts(sketch, obj, 2))) {
+      (hooks.valueTextAccepts(sketch, obj, kValueTextRequestEntry) ||
+       hooks.valueTextAccepts(sketch, obj, kValueTextRequestRestore))) {
     hooks.refreshValueText(sketch, obj);
   }
   const int32_t level = obj->label.level;
@@ -526,7 +530,7 @@ int32_t ApplyUndoRecord(Sketch& sketch, UndoRecord* record, bool undo) {
   }
   if (!undo) applyLooks();
   // A value that shows its name is built again once the step is whole.
-  const UndoHooks& hooks = GetUndoHooks();
+  const UndoHooks& hooks = GetUndoHooks(sketch);
   for (GObj* obj : renamed) {
     if (hooks.labelTextSwapped != nullptr && GObj::IsLinked(obj))
       hooks.labelTextSwapped(sketch, obj);

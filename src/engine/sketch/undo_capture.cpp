@@ -279,7 +279,7 @@ UndoStepCapture::~UndoStepCapture() {
                       sketch->undoCurrent != nullptr &&
                       sketch->undoCurrent == sketch->undoLastPushed;
   if (sketch != nullptr) {
-    if (const auto closing = GetUndoHooks().captureClosing) {
+    if (const auto closing = GetUndoHooks(*sketch).captureClosing) {
       closing(*sketch, pushed ? sketch->undoCurrent : nullptr);
     }
   }
@@ -368,7 +368,7 @@ void ForgetUndoCaptureOf(const Sketch* sketch) {
 }
 
 int32_t ApplyLookSwap(Sketch& sketch, const UndoSubRecord& sub, std::vector<GObj*>* renamed) {
-  const UndoHooks& hooks = GetUndoHooks();
+  const UndoHooks& hooks = GetUndoHooks(sketch);
   for (uint32_t offset = 0; offset + sizeof(SavedLook) <= sub.length; offset += sizeof(SavedLook)) {
     SavedLook saved;
     std::memcpy(&saved, sub.payload + offset, sizeof saved);

@@ -1,15 +1,15 @@
 #include "engine/sketch/undo_hooks.h"
 
-#include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 
-const UndoHooks& GetUndoHooks() {
-  return ProgramModules().Hooks<UndoHooks>().Get();
+const UndoHooks& GetUndoHooks(const Sketch& sketch) {
+  return sketch.modules.Hooks<UndoHooks>().Get();
 }
 
-TextLayoutRoutine GetTextLayoutRoutine(int32_t category) {
-  const TextLayoutRoutines& routines = ProgramModules().Hooks<TextLayoutRoutines>().Get();
+TextLayoutRoutine GetTextLayoutRoutine(const Sketch& sketch, int32_t category) {
+  const TextLayoutRoutines& routines = sketch.modules.Hooks<TextLayoutRoutines>().Get();
   switch (category) {
     case 1:
       return routines.caption;

@@ -8,6 +8,12 @@
 
 namespace vel {
 
+// The requests a class's value text answers: an entry recorded now (a
+// table's Add Table Data) and the second request the history makes with it
+// when an object comes back.
+inline constexpr int32_t kValueTextRequestEntry = 1;
+inline constexpr int32_t kValueTextRequestRestore = 2;
+
 struct GObj;
 struct InPlaceEditor;
 struct Sketch;
@@ -25,8 +31,8 @@ struct UndoHooks {
   void (*freeLabelNode)(Sketch& sketch, GObj* obj) = nullptr;
   // Generates the automatic label up to a level (GObj::GetLabelText).
   void (*generateLabel)(Sketch& sketch, GObj* obj, int32_t level) = nullptr;
-  // The class's value-text operations: whether they accept a request kind,
-  // and the refresh they then run.
+  // The class's value-text operations: whether they accept a request kind
+  // (kValueTextRequest...), and the refresh they then run.
   bool (*valueTextAccepts)(Sketch& sketch, GObj* obj, int32_t requestKind) = nullptr;
   void (*refreshValueText)(Sketch& sketch, GObj* obj) = nullptr;
   // A step gave the object back another label text: a value whose own
@@ -45,7 +51,7 @@ struct UndoHooks {
 };
 
 // The record in force (several libraries fill its fields).
-const UndoHooks& GetUndoHooks();
+const UndoHooks& GetUndoHooks(const Sketch& sketch);
 
 // The text layout routines, one per text category: each lays out an
 // object's text and screen rectangle again, in the sketch that holds it.
@@ -59,6 +65,6 @@ struct TextLayoutRoutines {
   TextLayoutRoutine axis = nullptr;     // 5
 };
 // Null for a category without a routine (or out of range).
-TextLayoutRoutine GetTextLayoutRoutine(int32_t category);
+TextLayoutRoutine GetTextLayoutRoutine(const Sketch& sketch, int32_t category);
 
 }  // namespace vel

@@ -114,8 +114,10 @@ int32_t GetUndoMenuText(Sketch* sketch, char16_t* out, int32_t capacity, int32_t
   }
   const char16_t* fields[] = {name, second, genus};
   const int32_t room = std::min(capacity, kUndoMenuTextLimit + 1);
-  if (GetUndoHooks().fillTemplate != nullptr) {
-    return GetUndoHooks().fillTemplate(out, room, templateText, fields, 3);
+  // The menus ask with no document too.
+  const UndoHooks& hooks = ProgramModules().Hooks<UndoHooks>().Get();
+  if (hooks.fillTemplate != nullptr) {
+    return hooks.fillTemplate(out, room, templateText, fields, 3);
   }
   return FillTemplateFields(out, room, templateText, fields, 3);
 }

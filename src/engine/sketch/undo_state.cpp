@@ -37,7 +37,7 @@ int32_t RecordStateSwapUndo(Sketch& sketch, const UndoDescriptor& descriptor, GO
                             UndoKind kind, const std::vector<GObj*>& valueObjects) {
   // The values to keep, read through the hook of the library that owns them.
   std::vector<std::pair<GObj*, double>> values;
-  const UndoHooks& hooks = GetUndoHooks();
+  const UndoHooks& hooks = GetUndoHooks(sketch);
   if (hooks.getParameterValue != nullptr) {
     for (GObj* obj : valueObjects) {
       double value = 0.0;

@@ -1,9 +1,7 @@
 #include "engine/sketch/undo_timed.h"
 
-#include <chrono>
-#include <thread>
-
 #include "engine/base/status.h"
+#include "engine/runtime/waits.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/activities.h"
 #include "engine/sketch/selection.h"
@@ -15,21 +13,11 @@ namespace vel {
 namespace {
 
 // What TimedUndoRedo watches of the user's input.
-constexpr int32_t kInterruptKinds = 4;
+constexpr int32_t kInterruptKinds = kInterruptEscape;
 // Motions and their pause go on through an undo, as through a page change.
 constexpr int32_t kKeepMotions = kActivityMotions | kActivityPaused;
 
-void SleepUntil(TimeValue deadline) {
-  while (!TimeReached(deadline)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-UndoDeadlineWait g_wait = &SleepUntil;
-
 }  // namespace
-
-void SetUndoDeadlineWaitForTesting(UndoDeadlineWait wait) {
-  g_wait = wait != nullptr ? wait : &SleepUntil;
-}
 
 int32_t TimedUndoRedo(Sketch* sketch, int32_t argument) {
   const bool redo = (argument & kUndoArgumentRedo) != 0;
@@ -39,8 +27,8 @@ int32_t TimedUndoRedo(Sketch* sketch, int32_t argument) {
   if (sketch == nullptr) return kStatusMissingBlock;
   if (sketch->editor != nullptr) {
     // The editor's own one-level undo takes the command.
-    if (GetUndoHooks().swapEditorUndo != nullptr)
-      GetUndoHooks().swapEditorUndo(sketch->editor, redo);
+    if (GetUndoHooks(*sketch).swapEditorUndo != nullptr)
+      GetUndoHooks(*sketch).swapEditorUndo(sketch->editor, redo);
     return kStatusOk;
   }
   for (;;) {
@@ -51,7 +39,7 @@ int32_t TimedUndoRedo(Sketch* sketch, int32_t argument) {
     if ((redo ? sketch->undoRedo : sketch->undoCurrent) == nullptr) return result;
     ClearSelection(*sketch);
     if (!sketch->pendingRedraw.IsEmpty()) ShellSvc().FlushAllViewRedraws(sketch->document);
-    g_wait(deadline);
+    EngineWaits().UntilUndoStep(deadline);
     if (ShellSvc().UserInterrupted(kInterruptKinds)) return result;
   }
 }

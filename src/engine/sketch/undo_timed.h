@@ -19,9 +19,4 @@ inline constexpr int64_t kTimedUndoStepMilliseconds = 50;
 // failure); 0 when an open in-place editor took the command.
 int32_t TimedUndoRedo(Sketch* sketch, int32_t argument);
 
-// Test seam: replaces the wait until a deadline of the engine clock; null
-// restores the sleeping wait.
-using UndoDeadlineWait = void (*)(TimeValue deadline);
-void SetUndoDeadlineWaitForTesting(UndoDeadlineWait wait);
-
 }  // namespace vel

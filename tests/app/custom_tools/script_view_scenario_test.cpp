@@ -85,6 +85,10 @@ class ScriptViewScenario : public ProgramFixture {
 };
 
 TEST_F(ScriptViewScenario, ShowsTheToolsRowsTitleAndPrompt) {
+  // The view is made with the program but joins its window only when that
+  // is first shown: laying it out held up the first paint.
+  ASSERT_NE(View(), nullptr);
+  EXPECT_EQ(Frame()->ScriptView()->widget(), nullptr);
   ASSERT_NO_FATAL_FAILURE(MakeScriptTool());
   ASSERT_NE(View(), nullptr);
   EXPECT_TRUE(Frame()->ScriptView()->isVisible());
@@ -120,7 +124,7 @@ TEST_F(ScriptViewScenario, EditingTheCommentMarksTheEntryAndIsKept) {
   ASSERT_NE(View(), nullptr);
   ToolList* list = nullptr;
   Sketch* tool = nullptr;
-  ToolShownInScriptView(&list, &tool);
+  ToolShownInScriptView(ProgramModules(), &list, &tool);
   ASSERT_NE(list, nullptr);
   ASSERT_NE(tool, nullptr);
   ASSERT_EQ(list->Count(), 1);

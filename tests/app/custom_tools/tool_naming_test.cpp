@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/objects/tool_list.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {
@@ -18,7 +19,7 @@ namespace {
 struct Fixture {
   explicit Fixture(const std::vector<std::u16string>& names) {
     for (const std::u16string& name : names) {
-      tools.push_back(std::make_unique<Sketch>());
+      tools.push_back(std::make_unique<Sketch>(ProgramModules()));
       tools.back()->name = name;
       list.entries.push_back(ToolListEntry{tools.back().get()});
     }

@@ -28,7 +28,9 @@
 #include "document/page.h"
 #include "document/safe_save.h"
 #include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
+#include "fakes/stand_in_files.h"
 #include "support/test_workspace.h"
 #include "view/sketch_view.h"
 
@@ -70,7 +72,7 @@ QByteArray FileBytes(const QString& path) {
 class DocumentsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(InitEngine(), 0);
+    ASSERT_NE(InitEngine(ProgramModules()), 0);
     ASSERT_TRUE(folder.isValid());
     area = std::make_unique<QMdiArea>();
     area->resize(800, 600);
@@ -86,11 +88,10 @@ class DocumentsFixture : public ::testing::Test {
     });
   }
   void TearDown() override {
-    SetFileIoHooksForTesting(FileIoHooks{});
     manager.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     area.reset();
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
   }
 
   QString PathOf(const QString& name) const { return folder.filePath(name); }
@@ -99,7 +100,7 @@ class DocumentsFixture : public ::testing::Test {
   // library alone.
   QString WriteTwoPages(const QString& name) {
     SketchDocument* document = nullptr;
-    EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
+    EXPECT_EQ(NewSketchDocument(nullptr, ProgramModules(), &document), kStatusOk);
     SketchDocumentPtr owned(document);
     PageRecord* pages[2] = {};
     for (PageRecord*& page : pages) {
@@ -249,7 +250,7 @@ TEST_F(DocumentClassTest, CloseAsksToSaveAndFollowsTheAnswer) {
     }
 
     SketchDocument* onDisk = nullptr;
-    ASSERT_EQ(NewSketchDocument(nullptr, &onDisk), kStatusOk);
+    ASSERT_EQ(NewSketchDocument(nullptr, ProgramModules(), &onDisk), kStatusOk);
     SketchDocumentPtr owned(onDisk);
     ASSERT_EQ(LoadDocumentFile(path.toStdU16String().c_str(), onDisk, false).status, kStatusOk);
     EXPECT_EQ(SketchDocument::PageCount(onDisk), c.pagesOnDisk);
@@ -314,14 +315,15 @@ TEST_F(DocumentClassTest, AFailedSaveIsReportedAndKeepsTheOldFileAndName) {
     document->SetModifiedFlag(true);
     reported.clear();
 
-    FileIoHooks hooks;
+    fakes::StandInFiles files;
+    fakes::FileCallAnswers hooks;
     if (c.fault == Fault::kReadOnlyFolder) {
       ASSERT_TRUE(QFile::setPermissions(targetFolder.path(), QFile::ReadOwner | QFile::ExeOwner));
     } else if (c.fault == Fault::kReadOnlyMount) {
-      SetUnnamedFileOpenerForTesting([](const char*) {
+      files.openUnnamed = [](const char*) {
         errno = EROFS;
         return -1;
-      });
+      };
     } else if (c.fault == Fault::kDiskFull) {
       hooks.write = [](const void*, size_t, size_t, FILE*) -> size_t {
         errno = ENOSPC;
@@ -333,10 +335,8 @@ TEST_F(DocumentClassTest, AFailedSaveIsReportedAndKeepsTheOldFileAndName) {
         return -1;
       };
     }
-    SetFileIoHooksForTesting(hooks);
+    files.answers = hooks;
     EXPECT_FALSE(document->SaveDocumentAs(target, true));
-    SetFileIoHooksForTesting(FileIoHooks{});
-    SetUnnamedFileOpenerForTesting(nullptr);
     QFile::setPermissions(targetFolder.path(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 

@@ -19,7 +19,7 @@
 #include "app/documents/document_class.h"
 #include "app/documents/document_manager.h"
 #include "app/frame/main_frame.h"
-#include "app/preferences/preference_sheet.h"
+#include "dialogs/preferences/preference_sheet.h"
 #include "commands/command_rows.h"
 #include "document/page.h"
 #include "document/preferences.h"

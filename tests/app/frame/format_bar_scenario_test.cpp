@@ -25,7 +25,7 @@
 #include "app/frame/font_dialog.h"
 #include "app/frame/format_bar.h"
 #include "app/frame/main_frame.h"
-#include "app/preferences/preference_sheet.h"
+#include "dialogs/preferences/preference_sheet.h"
 #include "engine/base/text_style.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"
@@ -369,7 +369,7 @@ TEST_F(FormatBarScenario, TheDialogsStyleButtonsSizesAndSample) {
 TEST(FontDialogSizes, AnOddSizeIsListedInItsPlaceAndSelected) {
   TextStyle style;
   style.size = 11;
-  FontDialog dialog(&style, QString());
+  FontDialog dialog(ProgramFontDialogShell(), &style, QString());
   QComboBox* size = dialog.SizeBox();
   const int at = size->findText(QStringLiteral("11"));
   ASSERT_GT(at, 0);
@@ -382,7 +382,7 @@ TEST(FontDialogSizes, AnOddSizeIsListedInItsPlaceAndSelected) {
   TextStyle damaged;
   damaged.font = 30000;
   damaged.size = 20000;
-  FontDialog other(&damaged, QString());
+  FontDialog other(ProgramFontDialogShell(), &damaged, QString());
   EXPECT_EQ(other.FaceList()->currentIndex(), -1);
   EXPECT_EQ(other.SizeBox()->currentText(), QStringLiteral("1638"));
 }
@@ -400,7 +400,7 @@ void AnswerNextBox(QString* text) {
 TEST(FontDialogSizes, AnUnreadableOrTooLargeSizeKeepsTheDialogOpen) {
   TextStyle style;
   style.size = 12;
-  FontDialog dialog(&style, QString());
+  FontDialog dialog(ProgramFontDialogShell(), &style, QString());
   dialog.show();
   QString told;
   AnswerNextBox(&told);
@@ -428,7 +428,7 @@ TEST(FontDialogSizes, TheTextStyleDialogKeepsEachKindsEdits) {
   QCheckBox newBox;
   sketchBox.setChecked(true);
   newBox.setChecked(false);
-  TextStyleDialog dialog(&styles, &sketchBox, &newBox);
+  TextStyleDialog dialog(ProgramFontDialogShell(), &styles, &sketchBox, &newBox);
   ASSERT_EQ(dialog.KindList()->count(), kTextStyleKindCount);
   EXPECT_EQ(dialog.KindList()->item(0)->text(), QStringLiteral("标签"));
   EXPECT_EQ(dialog.KindList()->item(5)->text(), QStringLiteral("坐标轴上的数字"));

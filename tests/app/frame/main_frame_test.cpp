@@ -43,6 +43,8 @@
 #include "app/frame/document_drop.h"
 #include "app/frame/frame_commands.h"
 #include "app/frame/help_menu.h"
+#include "app/frame/motion_bar.h"
+#include "app/frame/toolbars.h"
 #include "app/shell/frame_access.h"
 #include "app/shell/idle_work.h"
 #include "app/shell/long_operation.h"
@@ -135,7 +137,7 @@ class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
-    ASSERT_NE(InitEngine(), 0);
+    ASSERT_NE(InitEngine(ProgramModules()), 0);
     ProgramModules().Service<ShellServices>().Install(&shell);
     InstallCommandsLibraryServices(ProgramModules());  // the engine's message texts
     ProgramModules().Service<PointerServices>().Install(&views);
@@ -158,16 +160,13 @@ class MainFrameTest : public ::testing::Test {
     // A Quit asks for the preferences to be saved; not from a test.
     ResetExitRequestForTesting();
     AppMaximizeFlags() = savedFlags;
-    ProgramModules().Service<PointerServices>().Install(nullptr);
-    ProgramModules().Service<ShellServices>().Install(nullptr);
-    ProgramModules().Service<CommandServices>().Install(nullptr);
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
   }
 
   // An empty document of `pages` pages written by the document library.
   QString WriteDocument(const QString& name, int pages = 1) {
     SketchDocument* document = nullptr;
-    EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
+    EXPECT_EQ(NewSketchDocument(nullptr, ProgramModules(), &document), kStatusOk);
     SketchDocumentPtr owned(document);
     for (int i = 0; i < pages; ++i) {
       PageRecord* page = nullptr;
@@ -254,6 +253,40 @@ TEST_F(MainFrameTest, TheFrameIsTheClassHostsLookFor) {
   // first paint.
   EXPECT_FALSE(frame->ScriptView()->testAttribute(Qt::WA_WState_Created));
   EXPECT_EQ(frame->createPopupMenu(), nullptr);
+}
+
+// The motion controller and the symbol panel start hidden and wait for the
+// first paint (making them held it up); asked for sooner, they come at once,
+// in the docks and order they always had.
+TEST_F(MainFrameTest, TheHiddenBarsAreMadeAfterTheFirstPaintOrWhenFirstWanted) {
+  EXPECT_EQ(frame->findChild<MotionBar*>(), nullptr);
+  EXPECT_EQ(frame->findChild<SymbolBar*>(), nullptr);
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  QElapsedTimer clock;
+  clock.start();
+  while (frame->findChild<MotionBar*>() == nullptr && clock.elapsed() < 5000) QTest::qWait(5);
+  auto* motion = frame->findChild<MotionBar*>();
+  ASSERT_NE(motion, nullptr);
+  EXPECT_EQ(motion, TheMotionBar());
+  EXPECT_TRUE(motion->isHidden());
+  EXPECT_EQ(frame->toolBarArea(motion), Qt::BottomToolBarArea);
+  ASSERT_NE(frame->findChild<SymbolBar*>(), nullptr);
+  EXPECT_TRUE(frame->findChild<SymbolBar*>()->isHidden());
+  EXPECT_EQ(frame->toolBarArea(frame->findChild<SymbolBar*>()), Qt::TopToolBarArea);
+  // The motion bar's buttons follow the menus' command state.
+  EXPECT_FALSE(motion->CommandAction(kMotionBarAnimate)->isEnabled());
+}
+
+TEST_F(MainFrameTest, AMotionShownBeforeTheFirstPaintMakesItsBar) {
+  ASSERT_EQ(TheMotionBar(), nullptr);
+  ShowMotionBar(true);
+  ASSERT_NE(TheMotionBar(), nullptr);
+  EXPECT_FALSE(TheMotionBar()->isHidden());
+  EXPECT_TRUE(MotionBarShown() || !frame->isVisible());
+  // The symbol panel came with it, hidden.
+  ASSERT_NE(frame->findChild<SymbolBar*>(), nullptr);
+  EXPECT_TRUE(frame->findChild<SymbolBar*>()->isHidden());
 }
 
 // The format bar, hidden in most runs, makes its controls only when it is

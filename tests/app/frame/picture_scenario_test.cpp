@@ -28,6 +28,7 @@
 #include "emf_writer.h"
 #include "engine/base/little_endian.h"
 #include "engine/sketch/sketch.h"
+#include "fakes/stand_in_files.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 #include "render/picture_image.h"
@@ -139,10 +140,7 @@ TEST_F(PictureScenario, DroppedImageIsPlacedSavedAndReopened) {
 TEST_F(PictureScenario, PicturesPastTheDocumentsBoundAreRefusedAndAReadPastItSaysWhy) {
   // The bound on a document's decoded pixels, made small: three pictures
   // of 1200 pixels do not fit in 3000.
-  PictureDecodeBudget::SetLimitForTesting(3000);
-  struct Restore {
-    ~Restore() { PictureDecodeBudget::SetLimitForTesting(0); }
-  } restore;
+  fakes::TestFiles().picturePixels = 3000;
   ASSERT_NE(Open(SamplePath()), nullptr);
   ASSERT_TRUE(PictureDropImage(40, 30, qRgb(200, 0, 0), "one.png", QPoint(200, 200)));
   ASSERT_TRUE(PictureDropImage(40, 30, qRgb(0, 200, 0), "two.png", QPoint(300, 200)));
@@ -163,7 +161,7 @@ TEST_F(PictureScenario, PicturesPastTheDocumentsBoundAreRefusedAndAReadPastItSay
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
   ASSERT_TRUE(Command(kCloseRecord));
   // With a smaller bound the same file opens as a copy that says why.
-  PictureDecodeBudget::SetLimitForTesting(2000);
+  fakes::TestFiles().picturePixels = 2000;
   messages.clear();
   VelAppDoc* capped = Open(saved);
   ASSERT_NE(capped, nullptr);

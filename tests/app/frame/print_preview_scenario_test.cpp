@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/frame/print_preview.h"
+#include "dialogs/file/print_preview.h"
 #include "program_fixture.h"
 #include "view/view_printing.h"
 

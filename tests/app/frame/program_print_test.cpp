@@ -14,7 +14,7 @@
 #include <cmath>
 #include <optional>
 
-#include "app/frame/print_preview.h"
+#include "dialogs/file/print_preview.h"
 #include "constructions/point.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"

@@ -25,7 +25,7 @@
 #include "app/frame/color_swatches.h"
 #include "app/frame/frame_commands.h"
 #include "app/frame/main_frame.h"
-#include "app/frame/print_preview.h"
+#include "dialogs/file/print_preview.h"
 #include "app/frame/window_menu.h"
 #include "commands/command_rows.h"
 #include "commands/menu_builder.h"

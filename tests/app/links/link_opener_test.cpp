@@ -36,6 +36,7 @@
 #include "app/links/collection_browser.h"
 #include "app/links/file_url.h"
 #include "app/links/help_link.h"
+#include "app/links/program_starter.h"
 #include "app/shell/modal_dialogs.h"
 #include "app/wiring/app_command_host.h"
 #include "commands/commands_services.h"
@@ -51,10 +52,24 @@
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/strings/messages.h"
+#include "fakes/scoped_service.h"
 #include "text/text_node.h"
 
 namespace vel {
 namespace {
+
+// Notes the programs a link would start instead of starting them.
+class RecordingStarter : public ProgramStarter {
+ public:
+  bool Start(const QString& program) override {
+    started.push_back(program);
+    return true;
+  }
+  std::vector<QString> started;
+
+ private:
+  fakes::ScopedService<ProgramStarter> inPlace_{this};
+};
 
 using testing::LocalHttpServer;
 
@@ -235,7 +250,7 @@ class LinkOpenerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
-    ASSERT_NE(InitEngine(), 0);
+    ASSERT_NE(InitEngine(ProgramModules()), 0);
     ProgramModules().Service<ShellServices>().Install(&messages);
     InstallCommandsLibraryServices(ProgramModules());  // the engine's message texts
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("program")));
@@ -247,10 +262,6 @@ class LinkOpenerTest : public ::testing::Test {
     for (const char* scheme : {"http", "https", "file", "mailto"}) {
       QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &desktop, "Open");
     }
-    SetProgramStarterForTesting([this](const QString& program) {
-      started.push_back(program);
-      return true;
-    });
     environment.documents = manager.get();
     environment.programFolder = folder.filePath(QStringLiteral("program")) + u'/';
   }
@@ -259,14 +270,11 @@ class LinkOpenerTest : public ::testing::Test {
     for (const char* scheme : {"http", "https", "file", "mailto"}) {
       QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
-    SetProgramStarterForTesting(nullptr);
     names.reset();
     manager.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     area.reset();
-    ProgramModules().Service<CommandServices>().Install(nullptr);
-    ProgramModules().Service<ShellServices>().Install(nullptr);
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
   }
 
   QString ProgramFile(const QString& name) const { return environment.programFolder + name; }
@@ -284,7 +292,7 @@ class LinkOpenerTest : public ::testing::Test {
   // An empty document of one page written by the document library.
   QString WriteDocument(const QString& path) {
     SketchDocument* document = nullptr;
-    EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
+    EXPECT_EQ(NewSketchDocument(nullptr, ProgramModules(), &document), kStatusOk);
     SketchDocumentPtr owned(document);
     PageRecord* page = nullptr;
     EXPECT_EQ(SketchDocument::AddPage(document, nullptr, false, &page), kStatusOk);
@@ -313,7 +321,8 @@ class LinkOpenerTest : public ::testing::Test {
   std::unique_ptr<VelDocManager> manager;
   std::unique_ptr<OpenDocumentNames> names;
   UrlRecorder desktop;
-  std::vector<QString> started;
+  RecordingStarter starter;
+  std::vector<QString>& started = starter.started;
   std::vector<Status> reported;
   LinkEnvironment environment;
 };
@@ -769,7 +778,7 @@ TEST_F(LinkOpenerTest, NamesAreFreeUnlessAnOpenDocumentHasThem) {
 class FrameHelpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(InitEngine(), 0);
+    ASSERT_NE(InitEngine(ProgramModules()), 0);
     ProgramModules().Service<ShellServices>().Install(&messages);
     InstallCommandsLibraryServices(ProgramModules());
     InstallAppCommandHost(ProgramModules());
@@ -779,9 +788,7 @@ class FrameHelpTest : public ::testing::Test {
   void TearDown() override {
     frame.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ProgramModules().Service<CommandServices>().Install(nullptr);
-    ProgramModules().Service<ShellServices>().Install(nullptr);
-    ShutdownEngine();
+    ShutdownEngine(ProgramModules());
   }
   MessageRecorder messages;
   LinkNoDialogs dialogs;
@@ -797,16 +804,11 @@ TEST_F(FrameHelpTest, AMissingHelpFolderIsReportedOnce) {
 }
 
 TEST_F(FrameHelpTest, ThePackagerItemNeedsThePackagerBesideTheProgram) {
-  std::vector<QString> started;
-  SetProgramStarterForTesting([&started](const QString& program) {
-    started.push_back(program);
-    return true;
-  });
+  RecordingStarter starter;
   // The tests' program folder has no packager.
   ASSERT_FALSE(QFileInfo::exists(ProgramFolder() + QStringLiteral("Vel2Exe.exe")));
   frame->OnHelpMenuItem(kFirstHelpItemId + 15);
-  SetProgramStarterForTesting(nullptr);
-  EXPECT_TRUE(started.empty());
+  EXPECT_TRUE(starter.started.empty());
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0], u"浏览器无法打开超级链接。");
 }

@@ -3,7 +3,7 @@
 // the controls show, the start page, the apply scope and the completion
 // step. A record from a damaged preference file loads within every
 // control's range.
-#include "app/preferences/preference_pages.h"
+#include "dialogs/preferences/preference_pages.h"
 
 #include <gtest/gtest.h>
 

@@ -69,7 +69,7 @@ class CalculatorMenus : public ProgramFixture {
   // Where a press lands on the parameter's value box.
   QPoint CalcValueBoxCentre(GObj* parameter) {
     EnsureScreenGeometry(*ActiveSketch());
-    const ShortRect box = ParameterValueBox(parameter);
+    const ShortRect box = ParameterValueBox(*ActiveSketch(), parameter);
     EXPECT_FALSE(box.IsEmpty());
     return CalcCentre(box);
   }

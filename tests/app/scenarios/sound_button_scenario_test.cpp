@@ -35,7 +35,6 @@ class SoundButtonScenario : public ProgramFixture {
     oldAudioChoice_ = qgetenv("VELORA_AUDIO");
     qputenv("VELORA_AUDIO", "null");
     // The radians question is asked once a run; each test is a new run.
-    ResetSoundQuestions();
     ProgramFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(NewSketch(), nullptr);

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/shell/error_dialog.h"
+#include "dialogs/messages/error_dialog.h"
 #include "app/shell/splash_window.h"
 #include "app/startup/startup.h"
 #include "engine/sketch/class_table.h"

@@ -28,7 +28,7 @@ class IdleWorkFixture : public ::testing::Test {
     ResetExitRequestForTesting();
     IdleQueueClear();
     while (TimerListHead() != nullptr) StopTimer(TimerListHead());
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     ASSERT_NE(sketch, nullptr);
     g_active = sketch;
     ProgramModules().Hooks<OpenDocumentsHooks>().Install(

@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/delay_dialog.h"
+#include "dialogs/messages/delay_dialog.h"
 #include "app/shell/long_operation_qt.h"
 #include "app/shell/status_hint.h"
 #include "app/wiring/app_command_host.h"
 #include "commands/command_rows.h"
 #include "engine/runtime/clock.h"
 #include "engine/services/modules.h"
+#include "fakes/fake_clock.h"
 
 namespace vel {
 namespace {
@@ -37,17 +38,12 @@ class FakeClockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_nowMs = 100000;
-    SetClockSourceForTesting(2, 0, &ReadFakeClock);
-    ResetLongOperationsForTesting();
+    fakes::UseClock(2, 0, &ReadFakeClock);
     ClearStatusHintProvider();
     g_statusShown.clear();
     ProgramModules().Hooks<StatusTextSinkHook>().Install({&RecordStatus});
   }
-  void TearDown() override {
-    ResetLongOperationsForTesting();
-    ClearStatusHintProvider();
-    SetClockSourceForTesting(0, 0, nullptr);
-  }
+  void TearDown() override { ClearStatusHintProvider(); }
   static void Advance(int64_t ms) { g_nowMs += ms; }
 };
 

@@ -16,6 +16,7 @@
 #include "engine/runtime/clock.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/modules.h"
+#include "fakes/fake_clock.h"
 #include "fakes/fake_dialog_shell.h"
 #include "fakes/scoped_service.h"
 #include "text/text_node.h"
@@ -33,7 +34,7 @@ class SplashTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_splashClockMs = 500000;
-    SetClockSourceForTesting(2, 0, &ReadSplashClock);
+    fakes::UseClock(2, 0, &ReadSplashClock);
     SetShowSplashFlag(true);
     SetSplashHotAreaClicked(false);
   }
@@ -42,7 +43,6 @@ class SplashTest : public ::testing::Test {
     QApplication::processEvents();
     SetShowSplashFlag(false);
     SetSplashHotAreaClicked(false);
-    SetClockSourceForTesting(0, 0, nullptr);
   }
   // The clock moves on and the engine's due timers run.
   static void Advance(int64_t ms) {

@@ -304,25 +304,25 @@ TEST(UiServicesInterrupt, ClickIsTakenWithItsRelease) {
   UiServices services;
   InputCounter widget;
   PostClick(&widget);
-  EXPECT_TRUE(services.UserInterrupted(2));
+  EXPECT_TRUE(services.UserInterrupted(kInterruptClick));
   QCoreApplication::processEvents();
   EXPECT_EQ(widget.events, 0);
-  EXPECT_FALSE(services.UserInterrupted(2));
+  EXPECT_FALSE(services.UserInterrupted(kInterruptClick));
 }
 
 TEST(UiServicesInterrupt, KindsSelectWhatInterrupts) {
   UiServices services;
   InputCounter widget;
   PostClick(&widget);
-  EXPECT_FALSE(services.UserInterrupted(1));  // a click is not a key
+  EXPECT_FALSE(services.UserInterrupted(kInterruptKey));  // a click is not a key
   EXPECT_EQ(widget.events, 2);
   PostKey(&widget, Qt::Key_A, true);
-  EXPECT_FALSE(services.UserInterrupted(1));  // auto-repeat does not count
+  EXPECT_FALSE(services.UserInterrupted(kInterruptKey));  // auto-repeat does not count
   PostKey(&widget, Qt::Key_A);
-  EXPECT_FALSE(services.UserInterrupted(4));  // only Escape
+  EXPECT_FALSE(services.UserInterrupted(kInterruptEscape));  // only Escape
   widget.events = 0;
   PostKey(&widget, Qt::Key_Escape);
-  EXPECT_TRUE(services.UserInterrupted(4));
+  EXPECT_TRUE(services.UserInterrupted(kInterruptEscape));
   QCoreApplication::processEvents();
   EXPECT_EQ(widget.events, 0);
 }

@@ -15,7 +15,7 @@
 #include <QTest>
 #include <vector>
 
-#include "app/shell/error_dialog.h"
+#include "dialogs/messages/error_dialog.h"
 #include "app/startup/startup.h"
 #include "dialogs/graph/parameter_dialog.h"
 #include "dialogs/graph/table_entry_dialogs.h"
@@ -56,7 +56,7 @@ class TableMenus : public ProgramFixture {
     Click(QPoint(5, 5));
     if (IsParameterObject(obj)) {
       const ShortRect& r = obj->screenRect;
-      const ShortRect value = ParameterValueBox(obj);
+      const ShortRect value = ParameterValueBox(*ActiveSketch(), obj);
       const ScreenPoint name{static_cast<int16_t>(r.left + 3),
                              static_cast<int16_t>((r.top + r.bottom) / 2)};
       EXPECT_FALSE(name.x >= value.left && name.x <= value.right) << "the name has no room";

@@ -37,6 +37,7 @@
 #include "engine/sketch/undo_hooks.h"
 #include "engine/sketch/undo_record.h"
 #include "engine/strings/messages.h"
+#include "fakes/fake_waits.h"
 #include "fakes/scoped_service.h"
 #include "values/calculation.h"
 #include "values/expression_objects.h"
@@ -129,7 +130,7 @@ class ConstructCommandsTest : public ValueFixture {
     InstallGraphCommands(ProgramModules());
     InstallConstructCommands(ProgramModules());
     ProgramModules().Hooks<ObjectPairConstructionHook>().Install({&PairOfDefiningPoints});
-    SetFlashWaiterForTesting([](TimeValue) {});
+    fakes::TestWaits().flashStep = [](TimeValue) {};
     SetArcInteriorKind(kArcInteriorSector);
     // The messages' texts, as the string catalogue serves them.
     for (int32_t item = 0; item < StringListLength(StringList::Message); ++item) {
@@ -140,7 +141,6 @@ class ConstructCommandsTest : public ValueFixture {
   }
   void TearDown() override {
     ClearSelection(*sketch);
-    SetFlashWaiterForTesting(nullptr);
     ValueFixture::TearDown();
   }
 
@@ -462,7 +462,7 @@ TEST_F(ConstructCommandsTest, DefaultSystemIsMadeWhenMissing) {
 }
 
 TEST_F(ConstructCommandsTest, DefaultSystemIsMadeInTheSketchAskedWhateverIsCurrent) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   bool created = false;
   GObj* system =
       FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, true, &created, false, nullptr, nullptr);
@@ -499,12 +499,12 @@ TEST_F(ConstructCommandsTest, FittedSystemForPlottedValues) {
 TEST_F(ConstructCommandsTest, GetFiniteValueNeedsADefinedFiniteValue) {
   BuildScene(false);
   double v = 0.0;
-  EXPECT_EQ(GetFiniteValue(objects[kLen1], &v), 1);
+  EXPECT_EQ(GetFiniteValue(*sketch, objects[kLen1], &v), 1);
   EXPECT_GT(v, 0.0);
-  EXPECT_EQ(GetFiniteValue(objects[kA], &v), 0);  // a point has no value
-  EXPECT_EQ(GetFiniteValue(nullptr, &v), 0);
+  EXPECT_EQ(GetFiniteValue(*sketch, objects[kA], &v), 0);  // a point has no value
+  EXPECT_EQ(GetFiniteValue(*sketch, nullptr, &v), 0);
   objects[kLen1]->defined = 0;
-  EXPECT_EQ(GetFiniteValue(objects[kLen1], &v), 0);
+  EXPECT_EQ(GetFiniteValue(*sketch, objects[kLen1], &v), 0);
 }
 
 // Point at value on a segment, whose parameter runs from 0 to 1.

@@ -25,6 +25,7 @@
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_record.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/message_table.h"
 #include "fakes/fake_command_dialogs.h"
 #include "fakes/scoped_service.h"
@@ -71,8 +72,6 @@ class LocusCommandTest : public ConstructionFixture {
                         ToIndex(ConstraintRow::TransformLocus)}) {
       MutableConstraint(row)->Evaluate = &MarkDefined;
     }
-    ResetRememberedLocusDomains();
-    ResetLocusCommandState();
     host.sketch = sketch;
     ProgramModules().Service<CommandHost>().Install(&host);
     ProgramModules().Service<CommandDialogs>().Install(&commandDialogs);
@@ -85,10 +84,8 @@ class LocusCommandTest : public ConstructionFixture {
     ASSERT_GE(secondRow, 0);
   }
   void TearDown() override {
-    ResetLocusCommandState();
     ClearSelection(*sketch);
     FreeCommandRows();
-    ResetRememberedLocusDomains();
     ConstructionFixture::TearDown();
   }
 
@@ -342,7 +339,7 @@ TEST_F(LocusCommandTest, ASelectionChangeEndsTheComputationAndAskingAgainOnlyAdd
 }
 
 TEST_F(LocusCommandTest, AGoneSketchEndsTheComputation) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   GObj* a = fakes::CreatePlacedPoint(*other, 1, 1);
   SelectObject(*other, a);
   LocusCommand::ScheduleState(other, -1, false);
@@ -350,6 +347,30 @@ TEST_F(LocusCommandTest, AGoneSketchEndsTheComputation) {
   DestroySketch(other);
   EXPECT_FALSE(CurrentLocusCommandFinding().computing);
   LocusCommand::FinishState();  // nothing left to run
+}
+
+// The computation belongs to the workspace it started in: another
+// workspace (another test, another run) starts with none under way, and a
+// workspace that goes takes its computation's timer with it.
+TEST_F(LocusCommandTest, AComputationStaysWithTheWorkspaceItStartedIn) {
+  GObj* circle = Circle(100, 100, 50);
+  GObj* p = OnCircle(circle, 0.5);
+  GObj* q = Mid(p, Pt(300, 300));
+  ClearSelection(*sketch);
+  SelectObject(*sketch, p);
+  SelectObject(*sketch, q);
+  {
+    Workspace other;
+    WorkspaceScope inForce(other);
+    LocusCommand::ScheduleState(sketch, locusRow, false);
+    ASSERT_TRUE(CurrentLocusCommandFinding().computing);
+    ASSERT_NE(TimerListHead(), nullptr);
+  }
+  EXPECT_FALSE(CurrentLocusCommandFinding().computing);
+  EXPECT_FALSE(CurrentLocusCommandFinding().found);
+  for (TimerTask* task = TimerListHead(); task != nullptr; task = task->next) {
+    EXPECT_NE(task->callback, &LocusCommand::StepState) << "a dropped workspace's timer runs on";
+  }
 }
 
 }  // namespace

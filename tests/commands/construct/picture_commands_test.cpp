@@ -18,6 +18,7 @@
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_record.h"
 #include "fake_picture_images.h"
+#include "fakes/fake_waits.h"
 #include "fakes/scoped_service.h"
 
 namespace vel::testing {
@@ -39,7 +40,7 @@ class CropPictureCommandTest : public ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     ASSERT_TRUE(PictureStore::Create());
-    SetFlashWaiterForTesting([](TimeValue) {});
+    fakes::TestWaits().flashStep = [](TimeValue) {};
     InstallPictureCommands(ProgramModules());
     PictureInitData init{10, 10, 10, 10};
     ObjectBasics basics;
@@ -53,7 +54,6 @@ class CropPictureCommandTest : public ConstructionFixture {
     Picture::SetPlacementFromRect(100, 100, 110, 110, AsPicture(picture));
   }
   void TearDown() override {
-    SetFlashWaiterForTesting(nullptr);
     ConstructionFixture::TearDown();
     PictureStore::Destroy();
   }

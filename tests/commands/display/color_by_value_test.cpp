@@ -50,7 +50,6 @@ class ColorByValueTest : public ConstructionFixture {
 
   void SetUp() override {
     ConstructionFixture::SetUp();
-    ResetColorByValueDialogs();
     InstallColorByValueCommand(ProgramModules());
     g_dialog = &dialog;
     commandDialogs.colorByValue = &AnswerDialog;
@@ -60,7 +59,6 @@ class ColorByValueTest : public ConstructionFixture {
   }
   void TearDown() override {
     g_dialog = nullptr;
-    ResetColorByValueDialogs();
     ConstructionFixture::TearDown();
   }
   void SelectOnly(std::initializer_list<GObj*> objects) {

@@ -156,7 +156,7 @@ TEST_F(LabelCommandTest, OneObjectShowsItsLabelAndOpensItsLabelPage) {
 // The label page opens on the sketch the command was given, not on the
 // fixture's.
 TEST_F(LabelCommandTest, TheLabelPageOpensInTheCommandsSketch) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* theirs = Pt(*other, 5, 5);
   SelectObject(*other, theirs);

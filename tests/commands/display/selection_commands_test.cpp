@@ -20,6 +20,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_record.h"
+#include "fakes/fake_waits.h"
 #include "fakes/scoped_service.h"
 
 namespace vel::testing {
@@ -35,7 +36,7 @@ class SelectionCommandsTest : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
-    SetFlashWaiterForTesting([](TimeValue) {});
+    fakes::TestWaits().flashStep = [](TimeValue) {};
     InstallSelectionCommands(ProgramModules());
     a = Pt(100, 100);
     b = Pt(300, 100);
@@ -46,7 +47,6 @@ class SelectionCommandsTest : public ConstructionFixture {
   }
   void TearDown() override {
     ClearSelection(*sketch);
-    SetFlashWaiterForTesting(nullptr);
     ConstructionFixture::TearDown();
   }
   void Run(CommandAction action, int32_t argument = 0) {
@@ -127,11 +127,11 @@ TEST_F(SelectionCommandsTest, ShowAllHiddenFlashesTheObjectsAppearing) {
   FlashLevels().clear();
   g_watched = ab;
   g_watchedShownWhileFlashing = true;
-  SetFlashWaiterForTesting([](TimeValue) {
+  fakes::TestWaits().flashStep = [](TimeValue) {
     FlashLevels().push_back(FlashLevel());
     if (g_watched->hidden != kShown || (g_watched->displayFlags & kDisplayFlashing) == 0)
       g_watchedShownWhileFlashing = false;
-  });
+  };
   Run(CommandAction::ShowAllHidden);
   ASSERT_FALSE(FlashLevels().empty());
   EXPECT_EQ(FlashLevels().front(), 20);

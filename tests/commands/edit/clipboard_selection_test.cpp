@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
@@ -51,7 +52,7 @@ TEST(PastePositionTest, AnchorOffsetOrCentre) {
        {-50, 1}},
   };
   for (const Case& c : cases) {
-    Sketch sketch;
+    Sketch sketch(ProgramModules());
     sketch.visibleRect = ShortRect{100, 100, 800, 600};
     if (std::string_view(c.what) == "odd sums truncate toward zero") {
       sketch.visibleRect = ShortRect{-100, 0, -1, 3};
@@ -122,7 +123,7 @@ TEST_F(ClipboardSelectionTest, DeleteKeepsToItsSketchWhileAnotherIsCurrent) {
   GObj* b = Pt(200, 140);
   Build(ConstraintRow::Segment, {a, b});
   Select({a});
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   copies.push_back(other);
   GObj* theirs = Pt(*other, 300, 300);

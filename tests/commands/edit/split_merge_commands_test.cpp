@@ -15,6 +15,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_record.h"
+#include "fakes/fake_waits.h"
 
 namespace vel::testing {
 namespace {
@@ -31,12 +32,11 @@ class SplitMergeCommandTest : public ConstructionFixture {
     ConstructionFixture::SetUp();
     InstallRedefinition();
     InstallSplitMergeCommands(ProgramModules());
-    SetAnimationWaitForTesting(&NoWait);
+    fakes::TestWaits().animationFrame = &NoWait;
     g_textMerges = 0;
   }
   void TearDown() override {
     SetCommandAlternateMode(0);
-    SetAnimationWaitForTesting(nullptr);
     ConstructionFixture::TearDown();
     for (UndoKind kind : {UndoKind::MergePoints, UndoKind::MergeInto, UndoKind::SplitPoint,
                           UndoKind::Split, UndoKind::MergeData, UndoKind::GroupRelink}) {

@@ -167,7 +167,7 @@ TEST_F(GraphCommandTest, DefiningWithNothingSelectedBuildsSixObjectsAsOneStep) {
 // The finder builds a missing system in the sketch it searches, whichever
 // sketch is current, and marks it there.
 TEST_F(GraphCommandTest, TheFinderBuildsItsSystemInTheSketchItSearches) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->visibleRect = sketch->visibleRect;
   const std::set<GObj*> before = Linked();
@@ -547,7 +547,7 @@ TEST_F(GraphCommandTest, ANewSystemIsFittedToPlottedData) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first);
     // A sketch of its own, without a system to reuse: the finder makes one.
-    Sketch* fresh = CreateSketch(nullptr);
+    Sketch* fresh = CreateSketch(nullptr, ProgramModules());
     ASSERT_NE(fresh, nullptr);
     fresh->canvas = fresh->visibleRect = ShortRect{0, 0, 800, 600};
     fresh->document = reinterpret_cast<FrameworkDocument*>(this);

@@ -64,7 +64,6 @@ class PlotTest : public ConstructionFixture {
     sketch->defaults.angleUnit = 1;  // degrees
   }
   void TearDown() override {
-    ResetRememberedCurveDomain();
     ClearSelection(*sketch);
     ConstructionFixture::TearDown();
   }

@@ -74,13 +74,11 @@ class CalculatorCommandTest : public ValueFixture {
       services.command.strings.push_back({{StringList::Message, s.item}, s.text});
     }
     InstallCalculatorCommands(ProgramModules());
-    ResetTrigUnitRefusal();
     current = this;
     commandDialogs.calculator = [](CalculatorRequest* request) { return current->script(request); };
     ProgramModules().Service<CommandDialogs>().Install(&commandDialogs);
   }
   void TearDown() override {
-    ResetTrigUnitRefusal();
     ClearSelection(*sketch);
     ValueFixture::TearDown();
   }
@@ -266,7 +264,6 @@ TEST_F(CalculatorCommandTest, TrigUnitCheckAsksOnceAndRemembersARefusal) {
   EXPECT_EQ(sketch->defaults.angleUnit, 1);
   TrigUnitCheck(*sketch, source, &h, &v, 142);
   EXPECT_EQ(shell.messageBoxes.size(), 1u);
-  ResetTrigUnitRefusal();
 
   // In radians nothing is asked; the axes by kind.
   sketch->defaults.angleUnit = 0;

@@ -45,10 +45,6 @@ class TableEntryCommands : public testing::TableFixture {
     TableFixture::SetUp();
     ProgramModules().Service<DialogServices>().Install(&dialogs);
   }
-  void TearDown() override {
-    ProgramModules().Service<DialogServices>().Install(nullptr);
-    TableFixture::TearDown();
-  }
   // A selected table of one value with entries 1 .. n frozen and the
   // value at n + 1 in the live row (or, not following, n + 1 frozen too).
   Table* TableWithEntries(int n, bool follows = true) {
@@ -115,7 +111,7 @@ TEST_F(TableEntryCommands, CancelAddsNothingAndOneEntryIsAnUndoStep) {
 
 TEST_F(TableEntryCommands, EntryStepsJoinTheTablesSketchWhateverIsCurrent) {
   Table* t = TableWithEntries(1);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   dialogs.addChoice.mode = kTableAddOneEntry;
   AddTableDataCommand(sketch, 0);
   dialogs.removeChoice.mode = kTableRemoveAll;

@@ -178,7 +178,7 @@ TEST_F(MarkCommandTest, CrossingSegmentsGoToTheFinderForTheirAnglesPoints) {
       });
   SelectInOrder({first, second});
   // The command works on the sketch it is handed, whatever is current.
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ApplyMarkToSelection(sketch, 10);
   DestroySketch(other);
   EXPECT_EQ(askedIn, sketch);

@@ -96,14 +96,20 @@ int32_t FakeDialog(Sketch& on, TransformDialogRecord* state, TransformCommandKin
 TEST_F(TransformCommandTest, DialogStateChoosesTheRow) {
   TransformDialogRecord s = State();
   s.fields[kTdKind].value.i = 1;
-  EXPECT_EQ(TransformDialogRow(*sketch, s), 33);
+  EXPECT_EQ(TransformDialogRow(*sketch, s), ConstraintRow::RotateFixed);
   s.fields[kTdKind].value.i = 2;
-  EXPECT_EQ(TransformDialogRow(*sketch, s), 37);
+  EXPECT_EQ(TransformDialogRow(*sketch, s), ConstraintRow::DilateFixed);
   s.fields[kTdKind].value.i = 0;
   struct Case {
-    int32_t mode, horizontal, vertical, row;
-  } cases[] = {{2, 0, 0, 20}, {1, 1, 1, 24}, {1, 1, 0, 23}, {1, 0, 1, 22},
-               {1, 0, 0, 21}, {0, 0, 0, 25}, {0, 1, 0, 29}};
+    int32_t mode, horizontal, vertical;
+    ConstraintRow row;
+  } cases[] = {{2, 0, 0, ConstraintRow::TranslateByVector},
+               {1, 1, 1, ConstraintRow::TranslateRectMarked},
+               {1, 1, 0, ConstraintRow::TranslateRectMarkedFixed},
+               {1, 0, 1, ConstraintRow::TranslateRectFixedMarked},
+               {1, 0, 0, ConstraintRow::TranslateRectFixed},
+               {0, 0, 0, ConstraintRow::TranslatePolarFixed},
+               {0, 1, 0, ConstraintRow::TranslateMarkedDistanceFixedAngle}};
   for (const Case& c : cases) {
     s.fields[kTdTranslateMode].value.i = c.mode;
     s.fields[kTdDistanceSource].value.i = c.horizontal;
@@ -118,10 +124,10 @@ TEST_F(TransformCommandTest, DialogStateChoosesTheRow) {
   EXPECT_EQ(State().fields[kTdRotationSource].value.i, 1);
   s.fields[kTdTranslateMode].value.i = 0;
   s.fields[kTdPolarAngleSource].value.i = 1;
-  EXPECT_EQ(TransformDialogRow(*sketch, s), 29 + 2);
+  EXPECT_EQ(TransformDialogRow(*sketch, s), ConstraintRow::TranslateMarkedDistanceMarkedAngle);
   s.fields[kTdKind].value.i = 1;
   s.fields[kTdRotationSource].value.i = 1;
-  EXPECT_EQ(TransformDialogRow(*sketch, s), 35);
+  EXPECT_EQ(TransformDialogRow(*sketch, s), ConstraintRow::RotateMarkedAngle);
 }
 
 TEST_F(TransformCommandTest, RotatingTheMarkedCentreReusesIt) {
@@ -151,7 +157,7 @@ TEST_F(TransformCommandTest, MarkerAngleRotationMakesAnImageOfTheCentre) {
   SetMark(*sketch, kSlotAngleMarker, marker, nullptr, false);
   SelectOnly({centre, Pt(1, 1)});
   TransformRequest request;
-  request.row = ToIndex(ConstraintRow::RotateMarkedAngle2);
+  request.row = ConstraintRow::RotateMarkedAngle2;
   ASSERT_EQ(BuildTransformRequest(*sketch, &request, State(), true), 1);
   const int32_t before = ObjectCount();
   ASSERT_EQ(CreateTransformImages(*sketch, &request), 1);
@@ -167,7 +173,7 @@ TEST_F(TransformCommandTest, TranslatingTheVectorStartGivesTheVectorEnd) {
   ASSERT_TRUE(IsMarked(*sketch, kSlotVector));
   SelectOnly({start});
   TransformRequest request;
-  request.row = ToIndex(ConstraintRow::TranslateByVector);
+  request.row = ConstraintRow::TranslateByVector;
   ASSERT_EQ(BuildTransformRequest(*sketch, &request, State(), false), 1);
   const int32_t before = ObjectCount();
   ASSERT_EQ(CreateTransformImages(*sketch, &request), 1);
@@ -192,13 +198,13 @@ TEST_F(TransformCommandTest, ImpossibleAmountsShowTheirMessagesAndMakeNothing) {
     t.fields[static_cast<size_t>(c.field)].value.d = c.value;
     const size_t shown = shell.errorBoxes.size();
     TransformRequest request;
-    request.row = ToIndex(c.row);
+    request.row = c.row;
     EXPECT_EQ(BuildTransformRequest(*sketch, &request, t, false), 0);
     ASSERT_EQ(shell.errorBoxes.size(), shown + 1);
     EXPECT_EQ(shell.errorBoxes.back().caption, c.title);
     // Quietly (the preview): no message, no images.
     request = TransformRequest{};
-    request.row = ToIndex(c.row);
+    request.row = c.row;
     EXPECT_EQ(BuildTransformRequest(*sketch, &request, t, true), 0);
     EXPECT_EQ(shell.errorBoxes.size(), shown + 1);
   }
@@ -206,7 +212,7 @@ TEST_F(TransformCommandTest, ImpossibleAmountsShowTheirMessagesAndMakeNothing) {
   // Only the centre selected: message 124.
   SelectOnly({centre});
   TransformRequest request;
-  request.row = ToIndex(ConstraintRow::RotateFixed);
+  request.row = ConstraintRow::RotateFixed;
   EXPECT_EQ(BuildTransformRequest(*sketch, &request, s, false), 0);
   EXPECT_EQ(shell.errorBoxes.back().caption, u"只变换中心");
 }
@@ -218,13 +224,13 @@ TEST_F(TransformCommandTest, UndefinedGivenAsksFirst) {
   SelectOnly({Pt(10, 10)});
   shell.messageBoxAnswer = false;
   TransformRequest request;
-  request.row = ToIndex(ConstraintRow::RotateFixed);
+  request.row = ConstraintRow::RotateFixed;
   EXPECT_EQ(BuildTransformRequest(*sketch, &request, State(), false), 0);
   ASSERT_EQ(shell.messageBoxes.size(), 1u);
   EXPECT_EQ(shell.messageBoxes[0].caption, u"中心不存在");
   shell.messageBoxAnswer = true;
   request = TransformRequest{};
-  request.row = ToIndex(ConstraintRow::RotateFixed);
+  request.row = ConstraintRow::RotateFixed;
   ASSERT_EQ(BuildTransformRequest(*sketch, &request, State(), false), 1);
   ASSERT_EQ(CreateTransformImages(*sketch, &request), 1);
   EXPECT_FALSE(sketch->At(sketch->lastObject)->defined);  // may appear later
@@ -283,7 +289,7 @@ TEST_F(TransformCommandTest, SecondClickedSegmentBecomesTheDenominator) {
   EXPECT_EQ(MarkedSlotObject(*sketch, kSlotNumerator), first);
   EXPECT_EQ(MarkedSlotObject(*sketch, kSlotDenominator), second);
   EXPECT_EQ(s->fields[kTdRatioSource].value.i, 1);
-  EXPECT_EQ(TransformDialogRow(*sketch, *s), 38);
+  EXPECT_EQ(TransformDialogRow(*sketch, *s), ConstraintRow::DilateSegmentRatio);
   int32_t cursor = 0;
   EXPECT_FALSE(TransformPickFilter(*sketch, second, *s, &cursor));  // already the denominator
 }
@@ -291,7 +297,7 @@ TEST_F(TransformCommandTest, SecondClickedSegmentBecomesTheDenominator) {
 // A dialog open on another sketch picks its givens there: the marks of
 // the current sketch stay as they were.
 TEST_F(TransformCommandTest, PicksMarkTheDialogsSketchNotTheCurrentOne) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* first = Build(*other, ConstraintRow::Segment, {Pt(*other, 0, 0), Pt(*other, 10, 0)});
   GObj* second = Build(*other, ConstraintRow::Segment, {Pt(*other, 0, 5), Pt(*other, 20, 5)});

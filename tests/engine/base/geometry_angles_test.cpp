@@ -5,6 +5,7 @@
 
 #include "engine/base/constants.h"
 #include "engine/geometry/angles.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "fakes/fake_services.h"
 
@@ -123,7 +124,7 @@ TEST(GeometryAngles, FractionalPartAndDivisor) {
 class GeometryUnits : public ::testing::Test {
  protected:
   void SetUp() override {
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     ASSERT_NE(sketch, nullptr);
   }
   void TearDown() override { DestroySketch(sketch); }
@@ -165,7 +166,7 @@ TEST_F(GeometryUnits, UnitsComeFromTheSketchGivenBesideAnother) {
   services.document.preferences.unitFactors = {1.0, 40.0, 96.0};
   sketch->defaults.angleUnit = 1;
   sketch->defaults.lengthUnit = 2;
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->defaults.angleUnit = 0;
   other->defaults.lengthUnit = 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/object_class.h"
+#include "engine/services/modules.h"
 #include "transfer_fixture.h"
 
 namespace vel {
@@ -415,7 +416,7 @@ TEST(TransferRecords, CheckTransferSizeActsOnFileSourcesOnly) {
       {kEndpointFile, -5, 16, 1, kStatusMalformed},  {kEndpointMemory, 2, 16, 0, kStatusOk},
   };
   // The size check looks at the source only: a sketch without objects.
-  Sketch sketch;
+  Sketch sketch(ProgramModules());
   for (const Case& c : cases) {
     TransferContext ctx(sketch);
     ctx.source.kind = c.kind;

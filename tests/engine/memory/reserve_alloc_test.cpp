@@ -28,11 +28,12 @@ TEST_F(ReserveAllocTest, ARetryAfterGivingUpTheLargeReserveSucceeds) {
   // The first request fails; the retry after releasing the large block works.
   static int calls = 0;
   calls = 0;
-  SystemAllocator a;
-  a.alloc = [](size_t size) -> void* { return ++calls == 1 ? nullptr : std::malloc(size); };
-  SetSystemAllocatorForTesting(a);
-  void* block = AllocWithReserve(32, kAllocZero);
-  SetSystemAllocatorForTesting(SystemAllocator{});
+  void* block = nullptr;
+  {
+    fakes::StandInAllocator firstRefused(
+        [](size_t size) -> void* { return ++calls == 1 ? nullptr : std::malloc(size); });
+    block = AllocWithReserve(32, kAllocZero);
+  }
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(static_cast<unsigned char*>(block)[31], 0);
   EXPECT_FALSE(HasLargeReserve());
@@ -82,11 +83,9 @@ TEST_F(ReserveAllocTest, ReallocReleasesOnlyWhenAllowed) {
 void GiveUpLargeReserve() {
   static int calls = 0;
   calls = 0;
-  SystemAllocator a;
-  a.alloc = [](size_t size) -> void* { return ++calls == 1 ? nullptr : std::malloc(size); };
-  SetSystemAllocatorForTesting(a);
+  fakes::StandInAllocator firstRefused(
+      [](size_t size) -> void* { return ++calls == 1 ? nullptr : std::malloc(size); });
   FreeMemory(AllocWithReserve(8, 0));
-  SetSystemAllocatorForTesting(SystemAllocator{});
 }
 
 TEST_F(ReserveAllocTest, IsMemoryLowTakesTheLargeReserveBack) {

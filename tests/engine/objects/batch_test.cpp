@@ -9,6 +9,7 @@
 #include "engine/objects/creation_list.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/placement.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
@@ -79,7 +80,7 @@ TEST_F(BatchTest, ABatchOnAnotherSketchRollsBackInThatSketch) {
   GObj* hereA = FreePoint();
   GObj* hereB = FreePoint();
   GObj* hereM = Make(ConstraintRow::Midpoint, {hereA, hereB});
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* a = FreePoint(*other, 0, 0);
   GObj* b = FreePoint(*other, 10, 0);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/sketch.h"
@@ -16,7 +17,7 @@ namespace {
 
 class CreationListTest : public ::testing::Test {
  protected:
-  void SetUp() override { sketch = CreateSketch(nullptr); }
+  void SetUp() override { sketch = CreateSketch(nullptr, ProgramModules()); }
   void TearDown() override { DestroySketch(sketch); }
   GObj* NewPoint() {
     GObj* p = AllocObjectStorage(*sketch, ToIndex(ObjectClass::Point));

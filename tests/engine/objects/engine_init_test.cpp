@@ -28,7 +28,7 @@ TEST_F(EngineInitTest, StartsInOrderAndShutsDownCleanly) {
   services.shell.uiCodePageIndex = 87;
   services.command.strings = {{{StringList::ShortText, 30}, u"…"},
                               {{StringList::ShortText, 31}, u"..."}};
-  ASSERT_NE(InitEngine(), 0);
+  ASSERT_NE(InitEngine(ProgramModules()), 0);
   EXPECT_TRUE(HasLargeReserve());
   EXPECT_TRUE(HasSmallReserve());
   ASSERT_NE(EngineStreamTable(), nullptr);
@@ -46,7 +46,7 @@ TEST_F(EngineInitTest, StartsInOrderAndShutsDownCleanly) {
                                       "LoadGenusNames", "ScheduleToolFolderScan(0)"}));
 
   services.log.clear();
-  ShutdownEngine();
+  ShutdownEngine(ProgramModules());
   EXPECT_FALSE(services.Called("SavePreferenceFile"));
   EXPECT_EQ(EngineStreamTable(), nullptr);
   EXPECT_FALSE(HasLargeReserve());
@@ -57,13 +57,13 @@ TEST_F(EngineInitTest, StartsInOrderAndShutsDownCleanly) {
 
 TEST_F(EngineInitTest, ABadPreferenceFileDoesNotStopStartUp) {
   services.document.loadStatus = kStatusMalformed;
-  ASSERT_NE(InitEngine(), 0);
-  ShutdownEngine();
+  ASSERT_NE(InitEngine(ProgramModules()), 0);
+  ShutdownEngine(ProgramModules());
 }
 
 TEST_F(EngineInitTest, FailingMetricsUndoEverything) {
   services.shell.metricsOk = false;
-  EXPECT_EQ(InitEngine(), 0);
+  EXPECT_EQ(InitEngine(ProgramModules()), 0);
   EXPECT_EQ(EngineStreamTable(), nullptr);
   EXPECT_FALSE(HasLargeReserve());
   EXPECT_FALSE(HasSmallReserve());
@@ -80,7 +80,7 @@ TEST_F(EngineInitTest, FailingPictureStoreUndoesEverything) {
   hooks.createPictureStore = [] { return false; };
   hooks.destroyPictureStore = [] { ++destroyed; };
   ProgramModules().Hooks<EngineHooks>().Install(hooks);
-  EXPECT_EQ(InitEngine(), 0);
+  EXPECT_EQ(InitEngine(ProgramModules()), 0);
   EXPECT_EQ(destroyed, 0);  // never created, never destroyed
   EXPECT_TRUE(services.Called("FreeStatusHint"));
   EXPECT_FALSE(services.Called("ScheduleToolFolderScan(0)"));
@@ -92,7 +92,7 @@ TEST_F(EngineInitTest, ExitWithSaveFirstSavesPreferencesAndCancelsQueuedWork) {
   cancelled = 0;
   static int released = 0;
   released = 0;
-  ASSERT_NE(InitEngine(), 0);
+  ASSERT_NE(InitEngine(ProgramModules()), 0);
   IdleQueueAdd(nullptr, [](void*, int32_t cancel) -> int32_t {
     if (cancel) ++cancelled;
     return 1;
@@ -106,7 +106,7 @@ TEST_F(EngineInitTest, ExitWithSaveFirstSavesPreferencesAndCancelsQueuedWork) {
   EXPECT_EQ(save, 1);
   CancelExitRequest();
   EXPECT_EQ(GetExitRequest(&save, &unconditional), 0);
-  ShutdownEngine();
+  ShutdownEngine(ProgramModules());
   EXPECT_TRUE(services.Called("SavePreferenceFile"));  // save-first outlives the request
   EXPECT_EQ(cancelled, 1);
   EXPECT_EQ(released, 1);
@@ -115,8 +115,8 @@ TEST_F(EngineInitTest, ExitWithSaveFirstSavesPreferencesAndCancelsQueuedWork) {
 }
 
 TEST_F(EngineInitTest, RestartAllDirtyFrameTimers) {
-  Sketch* dirty = CreateSketch(nullptr);
-  Sketch* clean = CreateSketch(nullptr);
+  Sketch* dirty = CreateSketch(nullptr, ProgramModules());
+  Sketch* clean = CreateSketch(nullptr, ProgramModules());
   clean->dirty = ShortRect::Empty();
   services.shell.openSketches = {dirty, clean};
   RestartAllDirtyFrameTimers();

@@ -65,15 +65,17 @@ TEST(RowParentGenus, EachRowThatReadsItsOwnDataAsksItsOwnFunction) {
   hooks.iterate = [](const Sketch&, const GObj*, int32_t) { return 16; };
   hooks.iterateToDepth = [](const Sketch&, const GObj*, int32_t) { return 17; };
   hooks.actionButton = [](const Sketch&, const GObj*, int32_t) { return 70; };
-  EXPECT_EQ(GetRowParentGenus(ToIndex(ConstraintRow::ActionButton)), nullptr);  // nothing installed
+  const Sketch sketch(ProgramModules());
+  EXPECT_EQ(GetRowParentGenus(sketch, ToIndex(ConstraintRow::ActionButton)),
+            nullptr);  // nothing installed
   ProgramModules().Hooks<RowParentGenusHooks>().Install(hooks);
-  const Sketch sketch;
   for (int32_t row : {ToIndex(ConstraintRow::Iterate), ToIndex(ConstraintRow::IterateToDepth),
                       int32_t{ToIndex(ConstraintRow::ActionButton)}}) {
-    ASSERT_NE(GetRowParentGenus(row), nullptr) << row;
-    EXPECT_EQ(GetRowParentGenus(row)(sketch, nullptr, 0), row);
+    ASSERT_NE(GetRowParentGenus(sketch, row), nullptr) << row;
+    EXPECT_EQ(GetRowParentGenus(sketch, row)(sketch, nullptr, 0), row);
   }
-  for (int32_t row : {-1, 0, 2, 18, 69, 71}) EXPECT_EQ(GetRowParentGenus(row), nullptr) << row;
+  for (int32_t row : {-1, 0, 2, 18, 69, 71})
+    EXPECT_EQ(GetRowParentGenus(sketch, row), nullptr) << row;
 }
 
 }  // namespace

@@ -90,9 +90,9 @@ TEST_F(SharedSlotsTest, RandomInteriorColourComesFromThePalette) {
 
 TEST_F(SharedSlotsTest, SampleBuffersBelongToLociOnly) {
   GObj* point = FreePoint();
-  SetPlotSamples(point, AllocPlotSamples(10, 16));  // freed, not kept (ASan checks)
+  SetPlotSamples(*sketch, point, AllocPlotSamples(10, 16));  // freed, not kept (ASan checks)
   void* copy = reinterpret_cast<void*>(1);
-  EXPECT_EQ(CopyPlotSamples(point, &copy), 0);
+  EXPECT_EQ(CopyPlotSamples(*sketch, point, &copy), 0);
   EXPECT_EQ(copy, nullptr);
 
   static void* buffer = nullptr;
@@ -104,12 +104,12 @@ TEST_F(SharedSlotsTest, SampleBuffersBelongToLociOnly) {
     return true;
   }});
   point->classIndex = ToIndex(ObjectClass::Locus);
-  SetPlotSamples(point, AllocPlotSamples(4, 8));
+  SetPlotSamples(*sketch, point, AllocPlotSamples(4, 8));
   static_cast<double*>(buffer)[3] = 2.5;
-  ASSERT_EQ(CopyPlotSamples(point, &copy), 1);
+  ASSERT_EQ(CopyPlotSamples(*sketch, point, &copy), 1);
   EXPECT_EQ(static_cast<double*>(copy)[3], 2.5);
   FreePlotSamples(copy);
-  SetPlotSamples(point, nullptr);
+  SetPlotSamples(*sketch, point, nullptr);
   point->classIndex = ToIndex(ObjectClass::Point);
 }
 

@@ -10,6 +10,8 @@
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/sketch.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_waits.h"
 
 namespace vel {
 namespace {
@@ -35,22 +37,17 @@ class FlashTest : public ::testing::Test {
   void SetUp() override {
     g_now = 1000;
     g_paintCost = 0;
-    SetClockSourceForTesting(2, 1000, [] { return g_now; });
-    SetFlashWaiterForTesting([](TimeValue deadline) { g_now = deadline; });
+    fakes::UseClock(2, 1000, [] { return g_now; });
+    fakes::TestWaits().flashStep = [](TimeValue deadline) { g_now = deadline; };
     ProgramModules().Service<ViewServices>().Install(&view);
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     for (int i = 0; i < 3; ++i)
       objs.push_back(AllocObjectStorage(*sketch, ToIndex(ObjectClass::Point)));
     objs[0]->nextInChain = objs[1]->self;
     objs[1]->nextInChain = objs[2]->self;
     objs[2]->nextInChain = kNoObject;
   }
-  void TearDown() override {
-    DestroySketch(sketch);
-    ProgramModules().Service<ViewServices>().Install(nullptr);
-    SetFlashWaiterForTesting(nullptr);
-    SetClockSourceForTesting(0, 0, nullptr);
-  }
+  void TearDown() override { DestroySketch(sketch); }
   LevelRecorder view;
   Sketch* sketch = nullptr;
   std::vector<GObj*> objs;
@@ -66,7 +63,7 @@ TEST_F(FlashTest, ModeThreeCountsDownThroughEveryLevelOnAFastMachine) {
 }
 
 TEST_F(FlashTest, RepaintsTheFlashedSketchNotAnother) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   FlashObjects(*sketch, 3, objs[0], 0);
   DestroySketch(other);
   EXPECT_EQ(view.sketches, std::vector<Sketch*>(20, sketch));

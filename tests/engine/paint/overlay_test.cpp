@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/paint/overlays.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {
@@ -29,8 +30,8 @@ class OverlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_calls.clear();
-    mine = CreateSketch(nullptr);
-    theirs = CreateSketch(nullptr);
+    mine = CreateSketch(nullptr, ProgramModules());
+    theirs = CreateSketch(nullptr, ProgramModules());
   }
   void TearDown() override {
     for (NamedOverlay* o : {&a, &b, &c, &d}) RemovePaintOverlay(&o->record);

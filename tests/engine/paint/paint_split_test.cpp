@@ -11,6 +11,7 @@
 
 #include "engine/base/object_class.h"
 #include "engine/paint/paint.h"
+#include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/selection.h"
 #include "paint_test_support.h"
@@ -301,7 +302,9 @@ TEST_F(PaintSnapshotTest, AnUpdateReportsTheChangesAndKeepsTheNewState) {
   BuildLayers();
   std::vector<ObjRef> changed;
   EXPECT_FALSE(snapshot.Update(*sketch, &changed)) << "nothing recorded yet";
+  // Recomputed as the engine does it, which tells the painter.
   ++Obj("L5.2")->recomputeCount;
+  MarkPaintChange(*sketch, Obj("L5.2")->self);
   changed.clear();
   EXPECT_TRUE(snapshot.Update(*sketch, &changed));
   EXPECT_EQ(changed, std::vector<ObjRef>{Obj("L5.2")->self});
@@ -312,6 +315,38 @@ TEST_F(PaintSnapshotTest, AnUpdateReportsTheChangesAndKeepsTheNewState) {
   EXPECT_FALSE(snapshot.Update(*sketch, &changed));
   EXPECT_TRUE(snapshot.Update(*sketch, &changed)) << "the new rings were recorded";
   EXPECT_TRUE(Changed().empty());
+}
+
+// An update records anew only the objects changed since the last one,
+// found from the dirtied areas and the objects marked; a full recompute
+// makes it look at every object again.
+TEST_F(PaintSnapshotTest, AnUpdateFindsChangesFromWhatWasDirtiedOrMarked) {
+  BuildLayers();
+  GObj* far = Make(ObjectClass::Point, "far", ShortRect{500, 500, 530, 530});
+  Ring(3, {far});
+  std::vector<ObjRef> changed;
+  snapshot.Update(*sketch, &changed);
+  GObj* moved = Obj("L11.4");
+  InvalidateObject(*sketch, moved);
+  moved->screenRect.left += 1;
+  InvalidateObject(*sketch, moved);
+  // Restyled: only its bounds dirtied, by whoever restyled it.
+  GObj* restyled = Obj("L5.4");
+  restyled->color = 0x123456;
+  AddDirtyRect(*sketch, restyled->screenRect);
+  // Changed behind the painter's back, away from both: not looked at.
+  far->color = 0x654321;
+  changed.clear();
+  EXPECT_TRUE(snapshot.Update(*sketch, &changed));
+  std::set<std::string> names;
+  for (ObjRef ref : changed) names.insert(Rec().Name(sketch->At(ref)));
+  EXPECT_TRUE(names.count("L11.4") && names.count("L5.4"));
+  EXPECT_FALSE(names.count("far"));
+  // Everything changed: every object is compared.
+  MarkPaintWholesale(*sketch);
+  changed.clear();
+  EXPECT_TRUE(snapshot.Update(*sketch, &changed));
+  EXPECT_EQ(changed, std::vector<ObjRef>{far->self});
 }
 
 TEST_F(PaintSnapshotTest, SeesGeometryMovedWithoutARecompute) {

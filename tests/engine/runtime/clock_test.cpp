@@ -4,6 +4,9 @@
 
 #include <limits>
 
+#include "engine/services/modules.h"
+#include "fakes/fake_clock.h"
+
 namespace vel {
 namespace {
 
@@ -14,11 +17,10 @@ int64_t ReadFakeClock() {
 
 class ClockTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetClockSourceForTesting(0, 0, nullptr); }
 };
 
 TEST_F(ClockTest, TickCountModeAddsMilliseconds) {
-  SetClockSourceForTesting(2, 0, &ReadFakeClock);
+  fakes::UseClock(2, 0, &ReadFakeClock);
   EXPECT_EQ(ClockMode(), 2);
   EXPECT_EQ(ClockFrequency(), 1000);
   const int64_t cases[][2] = {{40, 1040}, {0, 1000}, {-40, 960}, {1, 1001}};
@@ -46,7 +48,7 @@ TEST_F(ClockTest, CounterModeRoundsToTheNearestTick) {
       {3579545, 33, 118125},                 // 118124.985
   };
   for (const Case& c : cases) {
-    SetClockSourceForTesting(1, c.frequency, &ReadFakeClock);
+    fakes::UseClock(1, c.frequency, &ReadFakeClock);
     EXPECT_EQ(ClockFrequency(), c.frequency);
     TimeValue t = 5000;
     TimeAddMilliseconds(&t, c.milliseconds);
@@ -55,21 +57,21 @@ TEST_F(ClockTest, CounterModeRoundsToTheNearestTick) {
 }
 
 TEST_F(ClockTest, HugeSpansSaturateInsteadOfOverflowing) {
-  SetClockSourceForTesting(1, 1000000000, &ReadFakeClock);
+  fakes::UseClock(1, 1000000000, &ReadFakeClock);
   TimeValue t = 0;
   TimeAddMilliseconds(&t, std::numeric_limits<int64_t>::max());
   EXPECT_EQ(t, std::numeric_limits<int64_t>::max());
   t = 0;
   TimeAddMilliseconds(&t, std::numeric_limits<int64_t>::min());
   EXPECT_EQ(t, std::numeric_limits<int64_t>::min());
-  SetClockSourceForTesting(2, 0, &ReadFakeClock);
+  fakes::UseClock(2, 0, &ReadFakeClock);
   t = std::numeric_limits<int64_t>::max() - 1;
   TimeAddMilliseconds(&t, 40);
   EXPECT_EQ(t, std::numeric_limits<int64_t>::max());
 }
 
 TEST_F(ClockTest, ReachedAtOrAfterTheDueTimeAsSignedValues) {
-  SetClockSourceForTesting(2, 0, &ReadFakeClock);
+  fakes::UseClock(2, 0, &ReadFakeClock);
   struct Case {
     int64_t now;
     int64_t due;
@@ -91,7 +93,7 @@ TEST_F(ClockTest, ReachedAtOrAfterTheDueTimeAsSignedValues) {
 }
 
 TEST_F(ClockTest, DueTimeFromNowIsReachedAfterTheSpan) {
-  SetClockSourceForTesting(1, 10000000, &ReadFakeClock);
+  fakes::UseClock(1, 10000000, &ReadFakeClock);
   g_fakeNow = 123456789;
   TimeValue due = TimeNow();
   TimeAddMilliseconds(&due, 33);
@@ -101,8 +103,23 @@ TEST_F(ClockTest, DueTimeFromNowIsReachedAfterTheSpan) {
   EXPECT_TRUE(TimeReached(due));
 }
 
+// The clock is a service of the modules: a test's clock on one set of
+// modules never reaches another.
+TEST_F(ClockTest, AFakeClockStaysOnTheModulesItWasPutOn) {
+  fakes::UseClock(2, 0, &ReadFakeClock);
+  g_fakeNow = 5;
+  {
+    Modules other;
+    ModulesScope inForce(other);
+    EXPECT_EQ(ClockMode(), 1);
+    EXPECT_EQ(ClockFrequency(), 1000000000);
+    EXPECT_GT(TimeNow(), 5);
+  }
+  EXPECT_EQ(ClockMode(), 2);
+  EXPECT_EQ(TimeNow(), 5);
+}
+
 TEST_F(ClockTest, SystemClockIsAMonotonicCounter) {
-  SetClockSourceForTesting(0, 0, nullptr);
   EXPECT_EQ(ClockMode(), 1);
   EXPECT_GT(ClockFrequency(), 0);
   TimeValue a = TimeNow();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/runtime/clock.h"
+#include "fakes/fake_clock.h"
 
 namespace vel {
 namespace {
@@ -56,12 +57,11 @@ class TimerTest : public ::testing::Test {
   void SetUp() override {
     g_timerNow = 1000;
     // Tick-count mode: one time unit is one millisecond.
-    SetClockSourceForTesting(2, 0, &ReadTimerClock);
+    fakes::UseClock(2, 0, &ReadTimerClock);
     ASSERT_EQ(TimerListHead(), nullptr);
   }
   void TearDown() override {
     while (TimerListHead() != nullptr) StopTimer(TimerListHead());
-    SetClockSourceForTesting(0, 0, nullptr);
   }
   std::vector<std::string> RunPass() {
     log.clear();

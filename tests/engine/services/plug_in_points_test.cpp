@@ -206,7 +206,7 @@ TEST_F(PlugInPointsTest, TheFrameTimerRunsWhileAnySubscriberHasWork) {
   ProgramModules().Subscribers<FrameTickSubscriber>().Add(&caret);
   motions.framesLeft = 1;
   caret.framesLeft = 3;
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   SketchStartFrameTimer(s);
   int frames = 0;
   while (s->frameTimer.active && frames < 10) {
@@ -248,7 +248,7 @@ TEST_F(PlugInPointsTest, AnObjectLeavingItsSketchIsAnnouncedToEverySubscriber) {
 // to every module as the program quits), and the objects and their heap
 // still go with it.
 TEST_F(PlugInPointsTest, ASketchDestroyedWholeIsAnnouncedOnceNotObjectByObject) {
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   GObj* a = FreePoint(*s, 1, 2);
   GObj* b = FreePoint(*s, 3, 4);
   ASSERT_NE(a, nullptr);
@@ -266,7 +266,7 @@ TEST_F(PlugInPointsTest, ASketchDestroyedWholeIsAnnouncedOnceNotObjectByObject) 
 }
 
 TEST_F(PlugInPointsTest, ASketchGoingAwayOrOutOfSightTellsTheModulesInOrder) {
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   SketchStartFrameTimer(s);
   services.log.clear();
   NotifySketch(s, SketchNotice::kHidden);
@@ -289,27 +289,25 @@ class NoticeAndStopCounter : public SketchNoticeSubscriber, public ActivityStopp
   int stops = 0;
 };
 
-TEST_F(PlugInPointsTest, NoticesAndStoppersReachOnlyTheModulesTheyJoined) {
-  Sketch* s = CreateSketch(nullptr);
+TEST_F(PlugInPointsTest, NoticesReachTheSketchsModulesAndStoppersTheModulesTheyJoined) {
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   NoticeAndStopCounter counter;
   {
     Modules other;
     ModulesScope scope(other);
-    services.log.clear();
-    NotifySketch(s, SketchNotice::kHidden);
-    EXPECT_TRUE(services.log.empty());  // the test's subscribers are not in this set
     ASSERT_TRUE(other.Subscribers<SketchNoticeSubscriber>().Add(&counter));
     ASSERT_TRUE(RegisterActivityStopper(other, kActivityTracking, &counter));
+    services.log.clear();
+    // The program the sketch belongs to hears of it, not the modules in
+    // force.
     NotifySketch(s, SketchNotice::kHidden);
+    EXPECT_EQ(counter.notices, 0);
+    EXPECT_EQ(services.Matching("StopAllMotions").size(), 1u);
     StopActivity(kActivityTracking);
-    EXPECT_EQ(counter.notices, 1);
     EXPECT_EQ(counter.stops, 1);
   }
-  NotifySketch(s, SketchNotice::kHidden);
   StopActivity(kActivityTracking);
-  EXPECT_EQ(counter.notices, 1);
   EXPECT_EQ(counter.stops, 1);
-  EXPECT_EQ(services.Matching("StopAllMotions").size(), 1u);
   DestroySketch(s);
 }
 

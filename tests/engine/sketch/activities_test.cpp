@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "fakes/engine_fixture.h"
@@ -155,7 +156,7 @@ class SketchNotingStopper : public ActivityStopper {
 TEST_F(ActivitiesTest, AStopperIsGivenTheActiveSketch) {
   SketchNotingStopper stopper;
   ASSERT_TRUE(RegisterActivityStopper(ProgramModules(), kActivityTracking, &stopper));
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   ActivateSketch(sketch);  // the fixture's sketch is the active one, not the other
   SetActivity(kActivityTracking, true);

@@ -8,6 +8,7 @@
 #include "engine/memory/object_arena.h"
 #include "engine/objects/creation_list.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/selection.h"
@@ -320,7 +321,7 @@ TEST_F(CreateTest, ASketchBesideTheCurrentOneCreatesReusesAndDestroysOnItsOwn) {
   SelectObject(*sketch, ab);
   const SketchState before = StateOf(*sketch);
 
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->defaults.colors[2] = 0xabcdef;
   GObj* p = FreePoint(*other, 10, 10);

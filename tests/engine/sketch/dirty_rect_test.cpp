@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/object_class.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
 #include "paint_test_support.h"
 
@@ -53,7 +54,7 @@ TEST_F(PaintDirtyRectTest, OnlyDefinedShownObjectsAddTheirBoundsAndLabels) {
 }
 
 TEST_F(PaintDirtyRectTest, FlushHandsThePendingRectangleClippedToTheCanvasOver) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   sketch->pendingRedraw = ShortRect{-50, 700, 100, 900};
   ActivateSketch(sketch);
   log.clear();

@@ -13,6 +13,7 @@
 #include "drag_scene.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/drag_planner.h"
 #include "fakes/engine_fixture.h"
@@ -402,7 +403,7 @@ TEST(DragBehaviorTest, EveryCodeIsInRangeAndBadQueriesGiveNeverQueued) {
 // Planning works over the sketch it is given: the same handles name the
 // scene's much busier points in the current sketch.
 TEST_F(DragPlanTest, ASketchBesideTheCurrentOnePlansOverItsOwnObjects) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* a = FreePoint(*other, 0, 0);
   GObj* b = FreePoint(*other, 10, 0);

@@ -17,7 +17,7 @@ namespace {
 
 class GObjTest : public ::testing::Test {
  protected:
-  void SetUp() override { sketch = CreateSketch(nullptr); }
+  void SetUp() override { sketch = CreateSketch(nullptr, ProgramModules()); }
   void TearDown() override { DestroySketch(sketch); }
   GObj* Make(ObjectClass cls, GObj* parent0 = nullptr) {
     GObj* obj = AllocObjectStorage(*sketch, ToIndex(cls));

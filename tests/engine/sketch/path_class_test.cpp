@@ -11,6 +11,7 @@
 #include "engine/base/constants.h"
 #include "engine/base/genus.h"
 #include "engine/base/object_class.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "transfer_fixture.h"
 
@@ -156,7 +157,7 @@ TEST(PathTable, SharedRoutinesStartInTheirRows) {
   }
   const int32_t domains[] = {kDomainBounded,   kDomainStartOnly, kDomainUnbounded,
                              kDomainUnbounded, kDomainClosed,    kDomainClosed};
-  Sketch* sketch = CreateSketch(nullptr);
+  Sketch* sketch = CreateSketch(nullptr, ProgramModules());
   for (int32_t r = 0; r < 6; ++r) {
     EXPECT_EQ(GetPathClass(r)->ParameterDomain(*sketch, nullptr), domains[r]);
   }

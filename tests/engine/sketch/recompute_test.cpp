@@ -375,7 +375,7 @@ TEST_F(RecomputeTest, ASketchRecomputesBesideTheCurrentOneWithoutLeaking) {
   GObj* m = Make(ConstraintRow::Midpoint, {a, b});
   RecomputeAll(*sketch);
 
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   GObj* p = FreePoint(*other, 100, 100);

@@ -6,6 +6,7 @@
 
 #include "engine/base/object_class.h"
 #include "engine/runtime/touch_contacts.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/engine_context.h"
 #include "paint_test_support.h"
@@ -107,7 +108,7 @@ TEST_F(SelectionTest, CommandStateIsMarkedOnlyForTheDisplayedSketch) {
 // alone, even right after the displayed one was put on screen.
 TEST_F(SelectionTest, ChangesBesideTheDisplayedSketchMarkNoCommandState) {
   GObj* a = Make(ObjectClass::Point, "a");
-  Sketch* shown = CreateSketch(nullptr);
+  Sketch* shown = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(shown, nullptr);
   ActivateSketch(shown);
   ResetCommandStateForTesting();

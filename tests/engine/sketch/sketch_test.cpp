@@ -4,6 +4,7 @@
 
 #include "engine/memory/sketch_heap.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/frame_timer.h"
@@ -27,7 +28,7 @@ class SketchTest : public ::testing::Test {
 
 TEST_F(SketchTest, NewSketchStartsClean) {
   services.document.defaults.traceFade = 5;
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->dirty, ShortRect::Everything());
   EXPECT_TRUE(s->extent.IsEmpty());
@@ -44,13 +45,13 @@ TEST_F(SketchTest, NewSketchStartsClean) {
 TEST_F(SketchTest, CreationFailsCleanlyWhenMemoryRunsOut) {
   for (int successes : {0, 1}) {
     fakes::FailingAllocator fail(successes);
-    EXPECT_EQ(CreateSketch(nullptr), nullptr) << successes;
+    EXPECT_EQ(CreateSketch(nullptr, ProgramModules()), nullptr) << successes;
   }
 }
 
 TEST_F(SketchTest, EachSketchKeepsItsOwnGrownHeap) {
-  Sketch* a = CreateSketch(nullptr);
-  Sketch* b = CreateSketch(nullptr);
+  Sketch* a = CreateSketch(nullptr, ProgramModules());
+  Sketch* b = CreateSketch(nullptr, ProgramModules());
   HeapHandle list = 0;
   for (uint32_t i = 0; i < 3000; ++i) ASSERT_EQ(a->heap.AppendPointer(&list, i), 1);
   const uint8_t* grown = a->heap.Arena();
@@ -67,7 +68,7 @@ TEST_F(SketchTest, EachSketchKeepsItsOwnGrownHeap) {
 }
 
 TEST_F(SketchTest, DestroyingTheDisplayedSketchLeavesNoneDisplayed) {
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   ActivateSketch(s);
   EXPECT_EQ(DisplayedSketch(), s);
   DestroySketch(s);
@@ -75,8 +76,8 @@ TEST_F(SketchTest, DestroyingTheDisplayedSketchLeavesNoneDisplayed) {
 }
 
 TEST_F(SketchTest, DestroyingABackgroundSketchLeavesTheDisplayedOne) {
-  Sketch* front = CreateSketch(nullptr);
-  Sketch* back = CreateSketch(nullptr);
+  Sketch* front = CreateSketch(nullptr, ProgramModules());
+  Sketch* back = CreateSketch(nullptr, ProgramModules());
   ActivateSketch(front);
   const uint8_t* base = front->heap.Arena();
   DestroySketch(back);
@@ -86,7 +87,7 @@ TEST_F(SketchTest, DestroyingABackgroundSketchLeavesTheDisplayedOne) {
 }
 
 TEST_F(SketchTest, DestroyReleasesObjectsAndTellsListeners) {
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   static int sketchEvents = 0;
   static int objectEvents = 0;
   sketchEvents = objectEvents = 0;
@@ -118,7 +119,7 @@ TEST_F(SketchTest, DestroyReleasesObjectsAndTellsListeners) {
 }
 
 TEST_F(SketchTest, ActivationRefreshesCommandsAndArmsTheFrameTimer) {
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   SketchStartFrameTimer(s);
   s->frameTimer.period = 500;
   s->frameTimer.due = 123456;
@@ -136,8 +137,8 @@ TEST_F(SketchTest, ActivationRefreshesCommandsAndArmsTheFrameTimer) {
 }
 
 TEST_F(SketchTest, ActivationEndsPointerTrackingOfTheOldDisplayedSketch) {
-  Sketch* a = CreateSketch(nullptr);
-  Sketch* b = CreateSketch(nullptr);
+  Sketch* a = CreateSketch(nullptr, ProgramModules());
+  Sketch* b = CreateSketch(nullptr, ProgramModules());
   ActivateSketch(a);
   services.log.clear();
   ActivateSketch(b);
@@ -148,7 +149,7 @@ TEST_F(SketchTest, ActivationEndsPointerTrackingOfTheOldDisplayedSketch) {
 }
 
 TEST_F(SketchTest, FrameTimerArmedTwiceIsArmedOnce) {
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   SketchStartFrameTimer(s);
   SketchStartFrameTimer(s);
   int tasks = 0;
@@ -178,7 +179,7 @@ TEST_F(SketchTest, AdaptiveDelayClimbsAndFalls) {
 }
 
 TEST_F(SketchTest, FrameTickStopsWhenIdleAndReportsLateFrames) {
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   ActivateSketch(s);
   SketchStartFrameTimer(s);
   s->lateMark = 0;  // long past: this frame is late
@@ -196,7 +197,7 @@ TEST_F(SketchTest, FrameTickStopsWhenIdleAndReportsLateFrames) {
 }
 
 TEST_F(SketchTest, TraceFadeStepsEveryFewTicks) {
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   s->defaults.traceFade = 9;  // reload = max(1, (17 - 9) * 2 / 4) = 4
   s->pendingRedraw = ShortRect{0, 0, 10, 10};
   TimerTask* task = &s->frameTimer;
@@ -213,7 +214,7 @@ TEST_F(SketchTest, TraceFadeStepsEveryFewTicks) {
 }
 
 TEST_F(SketchTest, SetNameCopiesAndRefreshesScriptSteps) {
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   std::u16string text = u"页 1";
   EXPECT_EQ(SketchSetName(s, text.c_str()), 0);
   text[0] = u'X';
@@ -232,7 +233,7 @@ TEST_F(SketchTest, HitRadiusGrowsUnderTouch) {
 }
 
 TEST_F(SketchTest, AnyVisibleObject) {
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   EXPECT_EQ(AnyVisibleObject(*s), 0);
   GObj* a = AllocObjectStorage(*s, ToIndex(ObjectClass::Point));
   s->firstObject = s->lastObject = a->self;
@@ -248,7 +249,7 @@ TEST_F(SketchTest, AnyVisibleObject) {
 }
 
 TEST_F(SketchTest, ObjectHandlesAreReusedAndStaleOnesReadAsNone) {
-  Sketch* s = CreateSketch(nullptr);
+  Sketch* s = CreateSketch(nullptr, ProgramModules());
   GObj* a = AllocObjectStorage(*s, ToIndex(ObjectClass::Point));
   ObjRef ra = a->self;
   EXPECT_EQ(s->At(ra), a);

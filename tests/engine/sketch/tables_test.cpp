@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/objects/parent_templates.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/file_code_maps.h"
@@ -172,7 +173,7 @@ int32_t RoutineSaysPath(const Sketch&, GObj* obj) {
 }
 
 TEST(TablesTest, ClassIsPath) {
-  const Sketch none;
+  const Sketch none(ProgramModules());
   GObj obj;
   obj.classIndex = ToIndex(ObjectClass::Point);
   EXPECT_EQ(ClassIsPath(none, &obj), 0);

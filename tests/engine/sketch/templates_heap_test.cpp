@@ -7,6 +7,7 @@
 
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/parent_templates.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/sketch.h"
@@ -23,7 +24,7 @@ void CaptureHeapLine(const char* line) {
 class TemplatesHeapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sketch_ = CreateSketch(nullptr);
+    sketch_ = CreateSketch(nullptr, ProgramModules());
     ASSERT_NE(sketch_, nullptr);
     g_heapLines = &lines_;
     SetDiagnosticSink(CaptureHeapLine);
@@ -74,7 +75,7 @@ TEST_F(TemplatesHeapTest, AcceptsFittingParents) {
 TEST_F(TemplatesHeapTest, ParentsAreReadInTheSketchGivenBesideAnother) {
   const ObjRef herePoint = MakeObject(ObjectClass::Point, 4);
   const ObjRef hereLine = MakeObject(ObjectClass::Straight, 12);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* line = AllocObjectStorage(*other, ToIndex(ObjectClass::Straight));
   GObj* point = AllocObjectStorage(*other, ToIndex(ObjectClass::Point));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/object_class.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/path_class.h"
 #include "fakes/failing_allocator.h"
@@ -117,7 +118,7 @@ TEST_F(TransferParamsTest, AContextWorksInItsOwnSketchBesideAnother) {
   const std::vector<uint8_t> heapBefore(sketch->heap.Arena(),
                                         sketch->heap.Arena() + sketch->heap.ArenaSize());
 
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* circle = Make(*other, ToIndex(ObjectClass::Circle), ConstraintRow::CircleCenterPoint,
                       kCircleRow, nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/status.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_menu.h"
@@ -66,7 +67,7 @@ TEST_F(UndoCallbackTest, DiscardedStepsTellFromWhichSideTheyLeave) {
 // A step of a second sketch hears its own sketch for every message,
 // through undo, redo, naming and discarding.
 TEST_F(UndoCallbackTest, AStepHearsTheSketchWhoseHistoryHoldsIt) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   CallbackLog otherLog;
   ASSERT_EQ(RecordCallbackUndo(*other, &LoggingCallback, true, &otherLog), 1);

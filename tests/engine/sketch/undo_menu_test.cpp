@@ -59,7 +59,7 @@ TEST_F(UndoMenuTest, AConstructionOfTwoPointsNamesTheStepWithThePluralGenus) {
 // The items name the steps of the sketch they are asked about, whichever
 // is current; without a sketch the fields stay empty.
 TEST_F(UndoMenuTest, TheItemsNameTheStepsOfTheSketchTheyAreAskedAbout) {
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(RecordObjectChainUndo(*other, UndoDescriptor{UndoNameOf(UndoKind::Created)}, false,
                                   TwoPointChain(*other)),

@@ -10,12 +10,14 @@
 
 #include "engine/base/status.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_capture.h"
 #include "engine/sketch/undo_record.h"
 #include "engine/sketch/undo_timed.h"
+#include "fakes/fake_waits.h"
 #include "undo_test_support.h"
 
 namespace vel {
@@ -41,16 +43,15 @@ class UndoOtherSketchTest : public undotest::UndoFixture {
   void SetUp() override {
     UndoFixture::SetUp();
     MutableConstraint(ConstraintRow::Midpoint)->Evaluate = &undotest::EvaluateFakeMidpoint;
-    SetUndoDeadlineWaitForTesting(&NoWaitBetweenSteps);
+    fakes::TestWaits().undoStep = &NoWaitBetweenSteps;
     mine = Build(sketch, 0);
-    other = CreateSketch(nullptr);
+    other = CreateSketch(nullptr, ProgramModules());
     ASSERT_NE(other, nullptr);
     other->canvas = sketch->canvas;
     theirs = Build(other, 100);
     ASSERT_EQ(theirs.m->self, mine.m->self);
   }
   void TearDown() override {
-    SetUndoDeadlineWaitForTesting(nullptr);
     DestroySketch(other);
     UndoFixture::TearDown();
   }

@@ -187,7 +187,7 @@ TEST_F(UndoSwapTest, StatesShorterThanTheObjectsNeedFailTheStep) {
 // another sketch whose object has the same handle.
 TEST_F(UndoSwapTest, AStepIsRecordedFromItsOwnSketch) {
   GObj* mine = FreePoint(1, 2);
-  Sketch* other = CreateSketch(nullptr);
+  Sketch* other = CreateSketch(nullptr, ProgramModules());
   ASSERT_NE(other, nullptr);
   GObj* theirs = FreePoint(*other, 5, 6);
   ASSERT_EQ(theirs->self, mine->self);

@@ -11,6 +11,8 @@
 #include "engine/sketch/undo_callback.h"
 #include "engine/sketch/undo_hooks.h"
 #include "fakes/fake_activities.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_waits.h"
 #include "fakes/scoped_service.h"
 #include "undo_test_support.h"
 
@@ -59,8 +61,8 @@ class UndoTimedTest : public undotest::UndoFixture {
     UndoFixture::SetUp();
     g_undoNow = 1000;
     g_waits.clear();
-    SetClockSourceForTesting(2, 0, &ReadClock);
-    SetUndoDeadlineWaitForTesting(&AdvanceToDeadline);
+    fakes::UseClock(2, 0, &ReadClock);
+    fakes::TestWaits().undoStep = &AdvanceToDeadline;
     fakes::ReplaceService<ShellServices>(&shell);
     steps.resize(4);
     for (TimedStep& step : steps)
@@ -70,8 +72,6 @@ class UndoTimedTest : public undotest::UndoFixture {
     sketch->editor = nullptr;
     FreeHistory(*sketch);
     fakes::ReplaceService<ShellServices>(&services.shell);
-    SetUndoDeadlineWaitForTesting(nullptr);
-    SetClockSourceForTesting(0, 0, nullptr);
     UndoFixture::TearDown();
   }
   // When each step was applied, newest step first.

@@ -41,10 +41,7 @@ class FontStyleTest : public ::testing::Test {
     }
     ResetFontStyleTableForTesting();
   }
-  void TearDown() override {
-    ProgramModules().Service<TextStartupServices>().Install(nullptr);
-    ResetFontStyleTableForTesting();
-  }
+  void TearDown() override { ResetFontStyleTableForTesting(); }
 
   static TextStyle Style(int16_t font, int16_t size, int16_t weight = 1, int16_t slant = 1) {
     TextStyle s = DefaultTextStyle();

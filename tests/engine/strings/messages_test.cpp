@@ -12,6 +12,7 @@
 #include "engine/strings/about_text.h"
 #include "engine/strings/message_table.h"
 #include "fakes/recording_shell.h"
+#include "fakes/scoped_service.h"
 #include "fakes/string_catalog_fake.h"
 
 namespace vel {
@@ -191,8 +192,6 @@ TEST_F(MessageTest, DeferredMessagesOpenAtTheNextIdleTime) {
 int g_blocks[6];
 class AboutShell : public ShellServices {
  public:
-  AboutShell() { ProgramModules().Service<ShellServices>().Install(this); }
-  ~AboutShell() override { ProgramModules().Service<ShellServices>().Install(nullptr); }
   TextNode* BuildAboutTextNode(int32_t block) override {
     built.push_back(block);
     if (failBuild || block < 0 || block > 5) return nullptr;
@@ -209,6 +208,9 @@ class AboutShell : public ShellServices {
   }
   std::vector<int32_t> built, drawn, freed;
   bool failBuild = false;
+
+ private:
+  fakes::ScopedService<ShellServices> inPlace_{this};
 };
 
 TEST(MessageAboutTextTest, BlocksRollFromTheBottomInTurn) {

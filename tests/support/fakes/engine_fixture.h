@@ -9,6 +9,7 @@
 
 #include "engine/memory/sketch_heap.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/command_state.h"
 #include "engine/sketch/constraint_table.h"
@@ -29,12 +30,17 @@ inline TestPoint* AsPoint(GObj* obj) {
 
 class EngineFixture : public ::testing::Test {
  protected:
+  EngineFixture() = default;
+  // The fakes that the fixture leaves to a real library it installs
+  // (FakeServices::Leave).
+  explicit EngineFixture(uint32_t leave) : services(leave) {}
+
   void SetUp() override {
     savedClasses = ClassTable();
     savedConstraints = ConstraintTable();
     for (int32_t c = 0; c < kClassCount; ++c)
       ClassTable()[static_cast<size_t>(c)].instanceSize = InstanceSizeOf<TestPoint>();
-    sketch = CreateSketch(nullptr);
+    sketch = CreateSketch(nullptr, ProgramModules());
     sketch->canvas = ShortRect{0, 0, 800, 600};
   }
   void TearDown() override {

@@ -1,26 +1,46 @@
 #pragma once
-// Makes the engine allocator's system allocations fail after a number of
-// successes, for the lifetime of the object. Reserve blocks the engine held
-// before are taken back afterwards, so other tests see the state they had.
+// The engine allocator's system allocations answered by the test, on the
+// test's modules while the object lives. FailingAllocator fails them after
+// a number of successes; reserve blocks the engine held before are taken
+// back afterwards, so other tests see the state they had.
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 
 #include "engine/memory/reserve_alloc.h"
+#include "fakes/scoped_service.h"
 
 namespace vel::fakes {
+
+// The test's functions in place of the system's; a null one is the
+// system's.
+class StandInAllocator : public SystemAllocator {
+ public:
+  using AllocFunction = void* (*)(size_t);
+  using ReallocFunction = void* (*)(void*, size_t);
+  explicit StandInAllocator(AllocFunction alloc, ReallocFunction realloc = nullptr)
+      : alloc_(alloc), realloc_(realloc) {}
+  void* Alloc(size_t size, bool lineAligned) override {
+    return alloc_ != nullptr ? alloc_(size) : SystemAllocator::Alloc(size, lineAligned);
+  }
+  void* Realloc(void* block, size_t size) override {
+    return realloc_ != nullptr ? realloc_(block, size) : SystemAllocator::Realloc(block, size);
+  }
+
+ private:
+  AllocFunction alloc_;
+  ReallocFunction realloc_;
+  ScopedService<SystemAllocator> inPlace_{this};
+};
 
 class FailingAllocator {
  public:
   explicit FailingAllocator(int successes)
       : hadLarge_(HasLargeReserve()), hadSmall_(HasSmallReserve()) {
     Left() = successes;
-    SystemAllocator a;
-    a.alloc = &Alloc;
-    a.realloc = &Realloc;
-    SetSystemAllocatorForTesting(a);
   }
   ~FailingAllocator() {
-    SetSystemAllocatorForTesting(SystemAllocator{});
+    allocator_.reset();
     if (hadLarge_ || hadSmall_) AllocateReserves();
   }
   FailingAllocator(const FailingAllocator&) = delete;
@@ -44,6 +64,8 @@ class FailingAllocator {
 
   bool hadLarge_;
   bool hadSmall_;
+  std::unique_ptr<StandInAllocator> allocator_ =
+      std::make_unique<StandInAllocator>(&Alloc, &Realloc);
 };
 
 }  // namespace vel::fakes

@@ -22,43 +22,65 @@ int32_t FakeCommand::LoadListString(StringList list, int32_t item, char16_t* out
   return 0;
 }
 
-FakeServices::FakeServices() {
-  ProgramModules().Service<DrawServices>().Install(&draw);
-  ProgramModules().Service<LabelServices>().Install(&labels);
-  ProgramModules().Service<TextStartupServices>().Install(&textStartup);
-  ProgramModules().Service<EditorServices>().Install(&editor);
-  ProgramModules().Service<DocumentServices>().Install(&document);
-  ProgramModules().Service<ViewServices>().Install(&view);
-  ProgramModules().Service<PointerServices>().Install(&pointer);
-  ProgramModules().Service<MotionServices>().Install(&motions);
-  ProgramModules().Service<ActionButtonServices>().Install(&buttons);
-  ProgramModules().Service<CommandServices>().Install(&command);
-  ProgramModules().Service<ShellServices>().Install(&shell);
+namespace {
+
+template <class T>
+void Put(T* fake) {
+  ProgramModules().Service<T>().Install(fake);
+}
+
+// Gives a service back while the fake still answers it: what the fixture's
+// workspace and modules do after the fixture has gone must not reach it.
+template <class T>
+void TakeBack(T* fake) {
+  ServiceSlot<T>& slot = ProgramModules().Service<T>();
+  if (&slot.Get() == fake) slot.Install(nullptr);
+}
+
+}  // namespace
+
+FakeServices::FakeServices(uint32_t leave) : leave_(leave) {
+  Put<DrawServices>(&draw);
+  if ((leave_ & kLeaveText) == 0) {
+    Put<LabelServices>(&labels);
+    Put<TextStartupServices>(&textStartup);
+  }
+  if ((leave_ & kLeaveEditor) == 0) Put<EditorServices>(&editor);
+  Put<DocumentServices>(&document);
+  Put<ViewServices>(&view);
+  Put<PointerServices>(&pointer);
+  Put<MotionServices>(&motions);
+  Put<ActionButtonServices>(&buttons);
+  Put<CommandServices>(&command);
+  Put<ShellServices>(&shell);
   ProgramModules().Subscribers<FrameTickSubscriber>().Add(&motions);
   ProgramModules().Subscribers<FrameTickSubscriber>().Add(&buttons);
   ProgramModules().Subscribers<FrameTickSubscriber>().Add(&popups);
-  ProgramModules().Subscribers<FrameTickSubscriber>().Add(&editor);
+  if ((leave_ & kLeaveEditor) == 0)
+    ProgramModules().Subscribers<FrameTickSubscriber>().Add(&editor);
   ProgramModules().Subscribers<ObjectGoneSubscriber>().Add(&motions);
   ProgramModules().Subscribers<ObjectGoneSubscriber>().Add(&buttons);
   ProgramModules().Subscribers<SketchNoticeSubscriber>().Add(&motions);
   ProgramModules().Subscribers<SketchNoticeSubscriber>().Add(&pointer);
   ProgramModules().Subscribers<SketchNoticeSubscriber>().Add(&buttons);
   ProgramModules().Subscribers<SketchNoticeSubscriber>().Add(&popups);
-  ProgramModules().Subscribers<SketchNoticeSubscriber>().Add(&editor);
+  if ((leave_ & kLeaveEditor) == 0) {
+    ProgramModules().Subscribers<SketchNoticeSubscriber>().Add(&editor);
+  }
 }
 
 FakeServices::~FakeServices() {
-  ProgramModules().Service<DrawServices>().Install(nullptr);
-  ProgramModules().Service<LabelServices>().Install(nullptr);
-  ProgramModules().Service<TextStartupServices>().Install(nullptr);
-  ProgramModules().Service<EditorServices>().Install(nullptr);
-  ProgramModules().Service<DocumentServices>().Install(nullptr);
-  ProgramModules().Service<ViewServices>().Install(nullptr);
-  ProgramModules().Service<PointerServices>().Install(nullptr);
-  ProgramModules().Service<MotionServices>().Install(nullptr);
-  ProgramModules().Service<ActionButtonServices>().Install(nullptr);
-  ProgramModules().Service<CommandServices>().Install(nullptr);
-  ProgramModules().Service<ShellServices>().Install(nullptr);
+  TakeBack<DrawServices>(&draw);
+  TakeBack<LabelServices>(&labels);
+  TakeBack<TextStartupServices>(&textStartup);
+  TakeBack<EditorServices>(&editor);
+  TakeBack<DocumentServices>(&document);
+  TakeBack<ViewServices>(&view);
+  TakeBack<PointerServices>(&pointer);
+  TakeBack<MotionServices>(&motions);
+  TakeBack<ActionButtonServices>(&buttons);
+  TakeBack<CommandServices>(&command);
+  TakeBack<ShellServices>(&shell);
   ProgramModules().Subscribers<FrameTickSubscriber>().Remove(&motions);
   ProgramModules().Subscribers<FrameTickSubscriber>().Remove(&buttons);
   ProgramModules().Subscribers<FrameTickSubscriber>().Remove(&popups);

@@ -4,6 +4,7 @@
 // log so that tests can check both what was called and in which order.
 // The set is installed in place of the defaults; the destructor restores
 // them and unsubscribes.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -239,7 +240,14 @@ class FakeShell : public ShellServices {
 // buttons, popups, editor) for the lifetime of the object.
 class FakeServices {
  public:
-  FakeServices();
+  // Fakes left out, for tests whose fixture installs the real library's
+  // own answers on the test's modules instead.
+  enum Leave : uint32_t {
+    kLeaveNone = 0,
+    kLeaveText = 1,    // labels and the text start-up: the text library's
+    kLeaveEditor = 2,  // the in-place editor: the text library's
+  };
+  explicit FakeServices(uint32_t leave = kLeaveNone);
   ~FakeServices();
   FakeServices(const FakeServices&) = delete;
   FakeServices& operator=(const FakeServices&) = delete;
@@ -261,6 +269,9 @@ class FakeServices {
   FakePopups popups{&log};
   FakeCommand command{&log};
   FakeShell shell{&log};
+
+ private:
+  uint32_t leave_;
 };
 
 }  // namespace vel::fakes

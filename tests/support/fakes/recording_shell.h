@@ -8,6 +8,7 @@
 
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
+#include "fakes/scoped_service.h"
 
 namespace vel::fakes {
 
@@ -27,8 +28,7 @@ class BoxRecordingShell : public ShellServices {
     int32_t keepBusy;
   };
 
-  BoxRecordingShell() { ProgramModules().Service<ShellServices>().Install(this); }
-  ~BoxRecordingShell() override { ProgramModules().Service<ShellServices>().Install(nullptr); }
+  BoxRecordingShell() = default;
   BoxRecordingShell(const BoxRecordingShell&) = delete;
   BoxRecordingShell& operator=(const BoxRecordingShell&) = delete;
 
@@ -51,6 +51,9 @@ class BoxRecordingShell : public ShellServices {
   int32_t errorBoxResult = 1;
   // Runs while a box is "open", as a modal loop would.
   void (*onShow)() = nullptr;
+
+ private:
+  ScopedService<ShellServices> inPlace_{this};
 };
 
 }  // namespace vel::fakes

@@ -12,13 +12,13 @@
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
+#include "fakes/scoped_service.h"
 
 namespace vel::fakes {
 
 class StringCatalogFake : public CommandServices {
  public:
-  StringCatalogFake() { ProgramModules().Service<CommandServices>().Install(this); }
-  ~StringCatalogFake() override { ProgramModules().Service<CommandServices>().Install(nullptr); }
+  StringCatalogFake() = default;
   StringCatalogFake(const StringCatalogFake&) = delete;
   StringCatalogFake& operator=(const StringCatalogFake&) = delete;
 
@@ -42,6 +42,9 @@ class StringCatalogFake : public CommandServices {
 
  private:
   std::map<std::pair<int32_t, int32_t>, std::u16string> strings_;
+
+ private:
+  ScopedService<CommandServices> inPlace_{this};
 };
 
 }  // namespace vel::fakes

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QProgressBar;
 class QPushButton;
@@ -15,7 +16,9 @@ namespace vel {
 
 class DelayDialog : public QDialog {
  public:
-  DelayDialog(QWidget* owner, const QString& title, int32_t range, bool cancellable);
+  // `cancel` asks the operation to stop (called only when cancellable).
+  DelayDialog(QWidget* owner, const QString& title, int32_t range, bool cancellable,
+              std::function<void()> cancel);
 
   // Positions outside 0..range are held at the nearer end.
   void SetPosition(int32_t position);
@@ -33,6 +36,7 @@ class DelayDialog : public QDialog {
   QPushButton* cancel_;
   int32_t range_;
   bool cancellable_;
+  std::function<void()> cancel_request_;
 };
 
 }  // namespace vel

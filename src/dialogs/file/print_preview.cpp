@@ -1,4 +1,4 @@
-#include "app/frame/print_preview.h"
+#include "dialogs/file/print_preview.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,10 +5,12 @@
 // the apply-to boxes of the first three edit the context's scope.
 #include <cstdint>
 
-#include "app/preferences/preference_pages.h"
 #include "dialogs/base/property_sheet.h"
+#include "dialogs/preferences/preference_pages.h"
 
 namespace vel {
+
+class FontDialogShell;
 
 // Controls that the pages' code and tests name.
 inline constexpr uint16_t kPrefInteriorColorLabel = 1716;
@@ -21,7 +23,9 @@ class PreferenceSheet : public PropertySheet {
   Q_OBJECT
 
  public:
-  PreferenceSheet(CompletionCallback callback, PreferenceSheetContext* context, bool advanced);
+  // The Text page's text style dialog asks the program through `fonts`.
+  PreferenceSheet(CompletionCallback callback, PreferenceSheetContext* context, bool advanced,
+                  FontDialogShell& fonts);
   ~PreferenceSheet() override;
 
   bool Advanced() const { return advanced_; }
@@ -34,10 +38,12 @@ class PreferenceSheet : public PropertySheet {
  private:
   PreferenceSheetContext* context_;
   bool advanced_;
+  FontDialogShell& fonts_;
 };
 
 // Runs the sheet over the context; true when it ended with OK. The page
 // shown last is the context's current page afterwards.
-bool RunPreferenceSheet(PreferenceSheetContext* context, bool advanced, int32_t helpTopic);
+bool RunPreferenceSheet(PreferenceSheetContext* context, bool advanced, int32_t helpTopic,
+                        FontDialogShell& fonts);
 
 }  // namespace vel

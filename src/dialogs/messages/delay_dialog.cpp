@@ -1,4 +1,4 @@
-#include "app/shell/delay_dialog.h"
+#include "dialogs/messages/delay_dialog.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -7,8 +7,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 #include <algorithm>
-
-#include "app/shell/long_operation.h"
+#include <utility>
 
 namespace vel {
 namespace {
@@ -24,12 +23,14 @@ Qt::WindowFlags FlagsFor(bool cancellable) {
 
 }  // namespace
 
-DelayDialog::DelayDialog(QWidget* owner, const QString& title, int32_t range, bool cancellable)
+DelayDialog::DelayDialog(QWidget* owner, const QString& title, int32_t range, bool cancellable,
+                         std::function<void()> cancel)
     : QDialog(owner, FlagsFor(cancellable)),
       progress_(new QProgressBar(this)),
       cancel_(new QPushButton(QStringLiteral("取消"), this)),
       range_(range),
-      cancellable_(cancellable) {
+      cancellable_(cancellable),
+      cancel_request_(std::move(cancel)) {
   setWindowTitle(title);
   setModal(false);
   progress_->setTextVisible(false);
@@ -61,7 +62,7 @@ void DelayDialog::SetPosition(int32_t position) {
 }
 
 void DelayDialog::reject() {
-  if (cancellable_) CancelLongOperation();
+  if (cancellable_ && cancel_request_) cancel_request_();
 }
 
 void DelayDialog::closeEvent(QCloseEvent* event) {

@@ -1,4 +1,4 @@
-#include "app/shell/error_dialog.h"
+#include "dialogs/messages/error_dialog.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "app/preferences/preference_pages.h"
+#include "dialogs/preferences/preference_pages.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/preferences/preference_sheet.h"
+#include "dialogs/preferences/preference_sheet.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -18,9 +18,9 @@
 #include <initializer_list>
 #include <type_traits>
 
-#include "app/frame/font_dialog.h"
 #include "dialogs/base/control_id.h"
 #include "dialogs/display/color_dialog.h"
+#include "dialogs/display/font_dialog.h"
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/strings/messages.h"
@@ -31,7 +31,7 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kHelpTopics[kPreferencePageCount] = {25, 26, 27, 28, 29, 30, 31};
+constexpr int32_t kPreferenceHelpTopics[kPreferencePageCount] = {25, 26, 27, 28, 29, 30, 31};
 constexpr int32_t kOpenGlMissingMessage = 451;
 
 QString SheetText(int32_t item, const char16_t* builtIn, StringList list = StringList::DialogText) {
@@ -119,7 +119,7 @@ class PreferencePage : public PropertyPage {
                          : 0),
         context_(context),
         scopeBoxes_(scopeBoxes) {
-    SetHelpTopic(kHelpTopics[pageId]);
+    SetHelpTopic(kPreferenceHelpTopics[pageId]);
   }
 
   bool ExchangeFields(bool read) override {
@@ -304,8 +304,9 @@ class ColorPage : public PreferencePage {
 
 class TextPage : public PreferencePage {
  public:
-  explicit TextPage(PreferenceSheetContext* c)
-      : PreferencePage(QStringLiteral("文本"), kApplyToNewSketchesBox, c, kPrefPageText, true) {
+  TextPage(PreferenceSheetContext* c, FontDialogShell& fonts)
+      : PreferencePage(QStringLiteral("文本"), kApplyToNewSketchesBox, c, kPrefPageText, true),
+        fonts_(fonts) {
     auto* layout = new QVBoxLayout(this);
     auto* labels = new QGroupBox(QStringLiteral("自动显示标签"), this);
     auto* labelColumn = new QVBoxLayout(labels);
@@ -341,7 +342,7 @@ class TextPage : public PreferencePage {
     QCheckBox* newBox = NewBox();
     const bool sketchWas = sketchBox != nullptr && sketchBox->isChecked();
     const bool newWas = newBox != nullptr && newBox->isChecked();
-    TextStyleDialog dialog(&copies, sketchBox, newBox, this);
+    TextStyleDialog dialog(fonts_, &copies, sketchBox, newBox, this);
     if (dialog.RunModal() == VelDialog::kResultOk) {
       std::copy(copies.begin(), copies.end(), styles);
     } else {
@@ -350,6 +351,8 @@ class TextPage : public PreferencePage {
     }
     DataExchange(true);
   }
+
+  FontDialogShell& fonts_;
 };
 
 class ToolsPage : public PreferencePage {
@@ -538,12 +541,13 @@ class SystemPage : public PreferencePage {
 }  // namespace
 
 PreferenceSheet::PreferenceSheet(CompletionCallback callback, PreferenceSheetContext* context,
-                                 bool advanced)
+                                 bool advanced, FontDialogShell& fonts)
     : PropertySheet(
           advanced ? QString::fromUtf16(u"高级参数选项") : QString::fromUtf16(u"参数选项"), nullptr,
           callback, context, false, nullptr),
       context_(context),
-      advanced_(advanced) {
+      advanced_(advanced),
+      fonts_(fonts) {
   setObjectName(QStringLiteral("PreferenceSheet"));
   RefreshPages(false);
 }
@@ -570,7 +574,7 @@ void PreferenceSheet::RefreshPages(bool save) {
   } else {
     AddPage(new UnitsPage(context_));
     AddPage(new ColorPage(context_));
-    AddPage(new TextPage(context_));
+    AddPage(new TextPage(context_, fonts_));
     if (context_->pages[kPrefPageTools] != nullptr) AddPage(new ToolsPage(context_));
   }
   // The sheet opens on the page whose id the context holds.
@@ -579,9 +583,10 @@ void PreferenceSheet::RefreshPages(bool save) {
   }
 }
 
-bool RunPreferenceSheet(PreferenceSheetContext* context, bool advanced, int32_t helpTopic) {
+bool RunPreferenceSheet(PreferenceSheetContext* context, bool advanced, int32_t helpTopic,
+                        FontDialogShell& fonts) {
   if (context == nullptr) return false;
-  PreferenceSheet sheet(&ApplyPreferenceSampling, context, advanced);
+  PreferenceSheet sheet(&ApplyPreferenceSampling, context, advanced, fonts);
   sheet.SetHelpTopic(helpTopic);
   return sheet.RunModal() == VelDialog::kResultOk;
 }

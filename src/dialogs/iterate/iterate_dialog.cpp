@@ -1,7 +1,7 @@
 // The Iterate dialog: its grid widget paints the cells the grid lays out,
 // a click on an image cell makes it current, and clicks in the sketch pick
 // images through the grid's pick callbacks.
-#include "app/wiring/iterate_dialog.h"
+#include "dialogs/iterate/iterate_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -20,12 +20,11 @@
 #include <utility>
 #include <vector>
 
-#include "commands/iterate/iterate_grid.h"
-#include "commands/string_lists.h"
 #include "dialogs/base/control_id.h"
 #include "dialogs/base/vel_dialog.h"
 #include "engine/base/string_list.h"
 #include "engine/base/text_style.h"
+#include "engine/services/command_services.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "render/device_context.h"
@@ -47,6 +46,13 @@ constexpr int32_t kIterateCellCursorKind = 3;
 
 QString FromU16(const std::u16string& s) {
   return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// An entry of the short texts list (the menus' titles and items).
+QString MenuEntryText(int32_t entry) {
+  char16_t buffer[256];
+  const int32_t n = CommandSvc().LoadListString(StringList::ShortText, entry, buffer, 256);
+  return n > 0 ? QString::fromUtf16(buffer, std::min(n, 255)) : QString();
 }
 
 // The style a cell's text is laid out in: the grid's face, its normal or
@@ -131,7 +137,7 @@ QRect PaintIterateCellFrame(QPainter& painter, const QPalette& palette, const QR
 
 class GridWidget : public QWidget {
  public:
-  GridWidget(Sketch* sketch, IterateGrid* grid, QWidget* parent)
+  GridWidget(Sketch* sketch, IterateMapGrid* grid, QWidget* parent)
       : QWidget(parent), sketch_(sketch), grid_(grid), measurer_(sketch) {
     // The pointer over a cell that can be chosen shows it.
     setMouseTracking(true);
@@ -162,7 +168,7 @@ class GridWidget : public QWidget {
     RenderContext context;
     InitDrawContext(&context, &dc);
     const QRect area = event->rect();
-    for (int32_t row = 1; row <= grid_->rows; ++row) {
+    for (int32_t row = 1; row <= grid_->Rows(); ++row) {
       for (int32_t column = 1; column <= grid_->PreImageCount() + 1; ++column) {
         int32_t left = 0, top = 0, w = 0, h = 0;
         grid_->CellRect(row, column, &left, &top, &w, &h);
@@ -178,7 +184,7 @@ class GridWidget : public QWidget {
           painter->fillRect(rect, pal.color(QPalette::Button));
         }
         painter->restore();
-        const GridCell& cell = grid_->cells[static_cast<size_t>(column)][static_cast<size_t>(row)];
+        const GridCell& cell = grid_->Cell(row, column);
         TextNode* node = IterateCellText(sketch_, content);
         if (LayOutCellText(node, cell.fit != 0)) {
           const QRect clipped = inside.intersected(area);
@@ -203,7 +209,7 @@ class GridWidget : public QWidget {
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     const QPoint at = event->position().toPoint() - QPoint(kGridMargin, kGridMargin);
-    if (grid_->HitTestCell(at.x(), at.y(), false, nullptr, nullptr)) {
+    if (grid_->HitTestCell(at.x(), at.y(), false)) {
       setCursor(CursorForKind(kIterateCellCursorKind));
     } else {
       unsetCursor();
@@ -211,7 +217,7 @@ class GridWidget : public QWidget {
   }
   void mousePressEvent(QMouseEvent* event) override {
     const QPoint at = event->position().toPoint() - QPoint(kGridMargin, kGridMargin);
-    if (grid_->HitTestCell(at.x(), at.y(), true, nullptr, nullptr)) {
+    if (grid_->HitTestCell(at.x(), at.y(), true)) {
       update();
       if (changed) changed();
     }
@@ -219,13 +225,13 @@ class GridWidget : public QWidget {
 
  private:
   Sketch* sketch_;
-  IterateGrid* grid_;
+  IterateMapGrid* grid_;
   FormattedCellMeasurer measurer_;
 };
 
 class IterateDialog : public VelDialog {
  public:
-  IterateDialog(Sketch* sketch, IterateGrid* grid)
+  IterateDialog(Sketch* sketch, IterateMapGrid* grid)
       : VelDialog(sketch, nullptr, nullptr, true), grid_(grid) {
     SetTitle(QStringLiteral("迭代"));
     auto* layout = new QVBoxLayout(this);
@@ -256,21 +262,20 @@ class IterateDialog : public VelDialog {
   }
 
   void Refresh() {
-    grid_->SyncControls();
+    const IterateDialogRecord& record = grid_->SyncControls();
     grid_widget_->Relayout();
     GrowToFit();
-    status_->setText(FromU16(grid_->status));
+    status_->setText(FromU16(grid_->Status()));
     // Iterate once the maps make an iteration (its preview exists); it is
     // then what Enter presses.
-    const bool complete = grid_->At(grid_->preview) != nullptr;
+    const bool complete = grid_->Complete();
     ok_->setEnabled(complete);
     ok_->setDefault(complete);
     cancel_->setDefault(false);
     for (const auto& [action, control] : actions_) {
-      const IterateControlState& state = grid_->dialog.controls[static_cast<size_t>(control)];
+      const IterateControlState& state = record.controls[static_cast<size_t>(control)];
       bool enabled = state.enabled;
       // The depth's steps stop at its limits.
-      const IterateDialogRecord& record = grid_->dialog;
       if (control == kIterDepthUp) {
         enabled = enabled && record.depth < std::max(record.maxDepth, record.minDepth);
       } else if (control == kIterDepthDown) {
@@ -315,7 +320,7 @@ class IterateDialog : public VelDialog {
 
   DialogPickAction PickActionFor(GObj* object) override {
     grid_->PickHighlight(object);
-    status_->setText(FromU16(grid_->status));
+    status_->setText(FromU16(grid_->Status()));
     if (object == nullptr || !grid_->PickTest(object)) return {};
     return [this, object](void*) -> int32_t {
       grid_->PickAccept(object);
@@ -395,8 +400,7 @@ class IterateDialog : public VelDialog {
     };
     for (size_t i = first; i < last && i < std::size(kItems); ++i) {
       const Item& item = kItems[i];
-      const char16_t* entry = ListStringText(StringList::ShortText, kMenuFirst + item.entry);
-      const QString label = entry != nullptr ? QString::fromUtf16(entry) : QString();
+      const QString label = MenuEntryText(kMenuFirst + item.entry);
       if (item.separatorBefore) menu->addSeparator();
       QAction* action = menu->addAction(label);
       if (item.command < 0) {
@@ -415,7 +419,7 @@ class IterateDialog : public VelDialog {
     return button;
   }
 
-  IterateGrid* grid_;
+  IterateMapGrid* grid_;
   GridWidget* grid_widget_ = nullptr;
   QLabel* status_ = nullptr;
   QPushButton* ok_ = nullptr;
@@ -427,9 +431,9 @@ class IterateDialog : public VelDialog {
 
 }  // namespace
 
-int32_t RunIterateDialog(Sketch& sketch, IterateGrid* grid) {
+int32_t RunIterateDialog(Sketch& sketch, IterateMapGrid& grid) {
   // The grid's objects are those of the sketch the command runs on.
-  IterateDialog dialog(&sketch, grid);
+  IterateDialog dialog(&sketch, &grid);
   dialog.setWindowModality(Qt::WindowModal);
   return dialog.RunModal();
 }
